@@ -1,10 +1,10 @@
 #include "service/ipc/processpipe.h"
 
+#include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaEnum>
 #include <QRemoteObjectHost>
-#include <QDebug>
 #include <QTimer>
 
 #include <memory>

@@ -2,7 +2,10 @@
 // enters the TUN link through the SOCKS5 server it is given, with its
 // account. TCP flows are handed to the kernel's own TCP by address
 // translation on the link and relayed from a local listener; UDP flows go
-// through one UDP ASSOCIATE each. ICMP and IPv6 are not carried.
+// through one UDP ASSOCIATE each. ICMP and IPv6 are not carried. While they
+// change, it reports the bytes it carried to the proxy and back on standard
+// output ("[COUNT] sent=S received=R"), which its supervisor judges the
+// server behind the proxy by.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>

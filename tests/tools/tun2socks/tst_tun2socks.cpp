@@ -106,6 +106,22 @@ Exchange exchange(int fd, const QByteArray &data, bool endFirst = true)
     return result;
 }
 
+// Sends the datagram on a connected UDP socket until an answer comes back;
+// the answer, or nothing. The first datagram of a flow waits while its
+// association is made; a datagram is repeated only if its answer is lost.
+QByteArray echoedDatagram(int fd, const QByteArray &datagram)
+{
+    const timeval retry { 1, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &retry, sizeof retry);
+    QByteArray answer(4096, Qt::Uninitialized);
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < kHangGuardMs / 1000 && n < 0; ++attempt) {
+        ::send(fd, datagram.constData(), std::size_t(datagram.size()), 0);
+        n = ::recv(fd, answer.data(), std::size_t(answer.size()), 0);
+    }
+    return n < 0 ? QByteArray() : answer.left(n);
+}
+
 QByteArray randomBytes(qsizetype size, unsigned seed)
 {
     std::mt19937 generator(seed);
@@ -304,18 +320,9 @@ private slots:
                 const sockaddr_in to = farAddress(std::uint32_t(9 + i % 5), m_peers.udpEchoPort());
                 const int fd = connectedSocket(SOCK_DGRAM, to);
                 const QByteArray sent = randomBytes(1000 + i, unsigned(i));
-                // The first datagram of a flow waits while its association is
-                // made; a datagram is repeated only if its answer is lost.
-                const timeval retry { 1, 0 };
-                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &retry, sizeof retry);
-                QByteArray answer(4096, Qt::Uninitialized);
-                ssize_t n = -1;
-                for (int attempt = 0; attempt < kHangGuardMs / 1000 && n < 0; ++attempt) {
-                    ::send(fd, sent.constData(), std::size_t(sent.size()), 0);
-                    n = ::recv(fd, answer.data(), std::size_t(answer.size()), 0);
-                }
+                const QByteArray answer = echoedDatagram(fd, sent);
                 ::close(fd);
-                failures[std::size_t(i)] = n == sent.size() && answer.left(n) == sent ? 0 : 1;
+                failures[std::size_t(i)] = answer == sent ? 0 : 1;
             });
         }
         for (std::thread &thread : threads)
@@ -340,16 +347,9 @@ private slots:
         const QByteArray datagram = randomBytes(900, 8);
         const int udp = connectedSocket(SOCK_DGRAM, farAddress(9, m_peers.udpEchoPort()));
         QVERIFY(udp >= 0);
-        const timeval retry { 1, 0 };
-        ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &retry, sizeof retry);
-        QByteArray answer(4096, Qt::Uninitialized);
-        ssize_t n = -1;
-        for (int attempt = 0; attempt < kHangGuardMs / 1000 && n < 0; ++attempt) {
-            ::send(udp, datagram.constData(), std::size_t(datagram.size()), 0);
-            n = ::recv(udp, answer.data(), std::size_t(answer.size()), 0);
-        }
+        const QByteArray answer = echoedDatagram(udp, datagram);
         ::close(udp);
-        QCOMPARE(n, ssize_t(datagram.size()));
+        QCOMPARE(answer, datagram);
 
         const quint64 least = quint64(stream.size() + datagram.size());
         CarriedBytes now = before;

@@ -159,40 +159,29 @@ class TestXrayEndToEnd : public QObject
         return status ? QString::fromLatin1(*status) : QString();
     }
 
-    // One datagram from the client namespace to the lab's UDP echo, sent
-    // once as an application sends it: whether the same bytes came back.
-    bool udpEchoedInClient(const QByteArray &payload)
-    {
-        QByteArray answer;
-        TestNetworkNamespace::runIn(network->clientNamespace(), [&] {
-            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return;
-            sockaddr_in echo {};
-            echo.sin_family = AF_INET;
-            echo.sin_port = htons(VlessLab::kUdpEchoPort);
-            ::inet_pton(AF_INET, VlessLab::kSiteAddress.toLatin1().constData(), &echo.sin_addr);
-            pollfd wait { fd, POLLIN, 0 };
-            if (::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<sockaddr *>(&echo), sizeof echo)
-                    == payload.size()
-                && ::poll(&wait, 1, kUdpAnswerWaitMs) == 1) {
-                answer.resize(65536);
-                answer.resize(std::max<ssize_t>(0, ::recv(fd, answer.data(), size_t(answer.size()), MSG_DONTWAIT)));
-            }
-            ::close(fd);
-        });
-        return answer == payload;
-    }
-
-    // One datagram on a UDP socket of the client namespace to the lab's UDP
-    // echo: whether the same bytes came back on it.
-    bool udpEchoedOn(int fd, const QByteArray &payload)
+    static sockaddr_in udpEcho()
     {
         sockaddr_in echo {};
         echo.sin_family = AF_INET;
         echo.sin_port = htons(VlessLab::kUdpEchoPort);
         ::inet_pton(AF_INET, VlessLab::kSiteAddress.toLatin1().constData(), &echo.sin_addr);
-        if (::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<sockaddr *>(&echo), sizeof echo)
+        return echo;
+    }
+
+    // A UDP socket of the client namespace; -1 when none could be made.
+    int clientUdpSocket() const
+    {
+        int fd = -1;
+        TestNetworkNamespace::runIn(network->clientNamespace(), [&] { fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
+        return fd;
+    }
+
+    // One datagram on a UDP socket of the client namespace to the lab's UDP
+    // echo: whether the same bytes came back on it.
+    static bool udpEchoedOn(int fd, const QByteArray &payload)
+    {
+        const sockaddr_in echo = udpEcho();
+        if (::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<const sockaddr *>(&echo), sizeof echo)
             != payload.size())
             return false;
         QByteArray answer(65536, Qt::Uninitialized);
@@ -203,22 +192,28 @@ class TestXrayEndToEnd : public QObject
         return answer == payload;
     }
 
+    // One datagram from the client namespace to the lab's UDP echo, sent
+    // once as an application sends it: whether the same bytes came back.
+    bool udpEchoedInClient(const QByteArray &payload)
+    {
+        const int fd = clientUdpSocket();
+        const bool echoed = fd >= 0 && udpEchoedOn(fd, payload);
+        if (fd >= 0)
+            ::close(fd);
+        return echoed;
+    }
+
     // One datagram from the client namespace to the lab's UDP echo, as an
     // application sends one into a tunnel whose server may be gone: no
     // answer is waited for.
     void udpSentInClient(const QByteArray &payload)
     {
-        TestNetworkNamespace::runIn(network->clientNamespace(), [&] {
-            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return;
-            sockaddr_in echo {};
-            echo.sin_family = AF_INET;
-            echo.sin_port = htons(VlessLab::kUdpEchoPort);
-            ::inet_pton(AF_INET, VlessLab::kSiteAddress.toLatin1().constData(), &echo.sin_addr);
-            ::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<sockaddr *>(&echo), sizeof echo);
-            ::close(fd);
-        });
+        const int fd = clientUdpSocket();
+        if (fd < 0)
+            return;
+        const sockaddr_in echo = udpEcho();
+        ::sendto(fd, payload.constData(), size_t(payload.size()), 0, reinterpret_cast<const sockaddr *>(&echo), sizeof echo);
+        ::close(fd);
     }
 
     // Ends one interval of the connection's liveness watch once tun2socks
@@ -390,8 +385,7 @@ private slots:
 
         // Every interval a datagram of one long flow whose answer comes back,
         // and now and then a web request.
-        int flow = -1;
-        TestNetworkNamespace::runIn(network->clientNamespace(), [&] { flow = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
+        const int flow = clientUdpSocket();
         const auto closeFlow = qScopeGuard([&] { ::close(flow); });
         QVERIFY(flow >= 0);
         QJsonObject last { { "sent", -1 }, { "received", -1 } };

@@ -42,11 +42,37 @@ class TestKillSwitchTraffic : public QObject
     ky::test::TestProcess service;
     State current = State::Off;
 
+    // The client: one driver kept connected while the service runs, as the
+    // window keeps its connection; the service takes a client's end for the
+    // end of what it set up.
+    ky::test::TestProcess client;
+
+    bool clientConnected()
+    {
+        if (client.state() == QProcess::Running)
+            return true;
+        return installation.openDriver(client) && ServiceInstallation::ask(client, QStringLiteral("connect")).value("ok").toBool();
+    }
+
+    // Ends the client of a service that has gone: the next call opens another.
+    void endClient()
+    {
+        if (client.state() == QProcess::NotRunning)
+            return;
+        client.closeWriteChannel();
+        if (!client.waitForFinished(ServiceInstallation::kWaitMs)) {
+            client.kill();
+            client.waitForFinished(ServiceInstallation::kWaitMs);
+        }
+    }
+
     bool drive(const QStringList &commands)
     {
-        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), QStringList { "connect" } + commands);
-        bool ok = replies.size() == commands.size() + 1;
-        for (const QJsonObject &reply : replies) {
+        if (!clientConnected())
+            return false;
+        bool ok = true;
+        for (const QString &command : commands) {
+            const QJsonObject reply = ServiceInstallation::ask(client, command);
             if (!reply.value("ok").toBool() || (reply.contains("result") && !reply.value("result").toBool())) {
                 qWarning() << "refused:" << reply;
                 ok = false;
@@ -58,10 +84,12 @@ class TestKillSwitchTraffic : public QObject
     // The answer of one call: "true", "false" or "no answer".
     QString answer(const QString &command)
     {
-        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), { "connect", command });
-        if (replies.size() != 2 || !replies.last().value("ok").toBool())
+        if (!clientConnected())
             return QStringLiteral("no answer");
-        return replies.last().value("result").toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        const QJsonObject reply = ServiceInstallation::ask(client, command);
+        if (!reply.value("ok").toBool())
+            return QStringLiteral("no answer");
+        return reply.value("result").toBool() ? QStringLiteral("true") : QStringLiteral("false");
     }
 
     static QString base64(const QJsonObject &record)
@@ -85,6 +113,7 @@ class TestKillSwitchTraffic : public QObject
     {
         if (service.state() != QProcess::NotRunning)
             return true;
+        endClient();
         return installation.startService(service);
     }
 
@@ -207,6 +236,7 @@ private slots:
     {
         if (service.state() != QProcess::NotRunning)
             stopService();
+        endClient();
     }
 
     void leakTable_data()
@@ -317,14 +347,16 @@ private slots:
     }
 
     // The user's disconnect leaves no rule behind and lets traffic flow.
-    // Every other end of a connection (its tunnel's end, the service's stop,
-    // its kill and next start) holds the block, the tunnel's exceptions gone,
-    // until the user's disconnect releases it; the resolvers come back.
+    // Every other end of a connection (its tunnel's end, its client's end,
+    // the service's stop, its kill and next start) holds the block, the
+    // tunnel's exceptions gone, until the user's disconnect releases it; the
+    // resolvers come back.
     void stopPaths_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("disconnect") << "disconnect";
         QTest::newRow("the tunnel ended") << "tunnel ended";
+        QTest::newRow("the client ended") << "client ended";
         QTest::newRow("service stop") << "stop";
         QTest::newRow("service killed, then started") << "kill";
     }
@@ -345,6 +377,14 @@ private slots:
         } else {
             if (path == "tunnel ended") {
                 QVERIFY(drive({ "restoreResolvers", "disableKillSwitch" }));
+            } else if (path == "client ended") {
+                // The service hears of it on its own: its table drops the
+                // connection's exceptions once it has.
+                endClient();
+                QVERIFY2(QTest::qWaitFor([this] { return !lab.serviceTable().contains(KillSwitchLab::kAllowedRange); },
+                                         ServiceInstallation::kWaitMs),
+                         qPrintable(lab.serviceTable()));
+                QVERIFY(drive({ "restoreResolvers" }));
             } else if (path == "stop") {
                 stopService();
                 QCOMPARE(service.exitCode(), 0);
