@@ -82,7 +82,7 @@ public:
     // A new privileged process for a client of that user: its number (from 1,
     // never reused), or -1 (also when the user holds as many as it may). A
     // pipe that no client of that user connects to in time is released, and
-    // so is one whose child ended and whose clients left.
+    // so is one whose clients left: a child still running then is ended.
     int createPrivilegedProcess(quint32 clientUserId);
     // Over the pipe the caller's identity is unknown here: refused. Each
     // client connection reaches the dispatcher through a front that passes

@@ -25,6 +25,12 @@ struct Endpoint
     friend bool operator==(const Endpoint &, const Endpoint &) = default;
 };
 
+// One number for an endpoint, for a map keyed by it.
+inline std::uint64_t endpointKey(Endpoint endpoint)
+{
+    return (std::uint64_t(endpoint.address) << 16) | endpoint.port;
+}
+
 // Where the parts of one packet lie. Offsets count from the first byte of
 // the IP header; `size` is the IP total length (any bytes after it are not
 // part of the packet).

@@ -45,6 +45,11 @@ struct ProxyConnection
     Endpoint bound;
 };
 
+// How long a conversation with the proxy may take: only a guard against a
+// proxy that hangs. The proxy answers from this machine, but on a loaded one
+// that has taken over ten seconds.
+constexpr int kProxyConversationMs = 30000;
+
 // Connects to the proxy, authenticates and sends one request, waiting at
 // most `timeoutMs` for each step. On success the descriptor is blocking and
 // belongs to the caller.

@@ -20,16 +20,8 @@ namespace corvel::tun {
 namespace {
 
 constexpr int kBacklog = 4096;
-// Only a guard against a proxy that hangs: the proxy answers from this
-// machine, but on a loaded one that has taken over ten seconds.
-constexpr int kProxyConversationMs = 30000;
 // As long as the translation table keeps a flow the listener never accepted.
 constexpr auto kUnacceptedWait = std::chrono::milliseconds(30000);
-
-std::uint64_t keyOf(Endpoint endpoint)
-{
-    return (std::uint64_t(endpoint.address) << 16) | endpoint.port;
-}
 
 std::string endpointText(Endpoint endpoint)
 {
@@ -121,7 +113,7 @@ void TcpCarrier::prepare(Endpoint mapped, Endpoint target)
         std::lock_guard lock(m_mutex);
         if (m_ending)
             return;
-        m_prepared[keyOf(mapped)] = prepared;
+        m_prepared[endpointKey(mapped)] = prepared;
     }
     // Begun here rather than on the flow's thread, which has yet to be
     // scheduled: on a busy machine that alone has taken milliseconds.
@@ -134,7 +126,7 @@ void TcpCarrier::prepare(Endpoint mapped, Endpoint target)
         if (dial.fd >= 0)
             ::close(dial.fd);
         std::lock_guard lock(m_mutex);
-        if (const auto it = m_prepared.find(keyOf(mapped)); it != m_prepared.end() && it->second == prepared)
+        if (const auto it = m_prepared.find(endpointKey(mapped)); it != m_prepared.end() && it->second == prepared)
             m_prepared.erase(it);
     }
 }
@@ -142,7 +134,7 @@ void TcpCarrier::prepare(Endpoint mapped, Endpoint target)
 bool TcpCarrier::handOver(int client, Endpoint mapped)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_prepared.find(keyOf(mapped));
+    const auto it = m_prepared.find(endpointKey(mapped));
     if (it == m_prepared.end())
         return false;
     it->second->client = client;
@@ -164,7 +156,7 @@ void TcpCarrier::carryWhenAccepted(const std::shared_ptr<Prepared> &prepared, co
         if (client < 0) {
             // Never accepted (the client gave up, or the program ends): the
             // table forgets the flow too.
-            if (const auto it = m_prepared.find(keyOf(mapped)); it != m_prepared.end() && it->second == prepared)
+            if (const auto it = m_prepared.find(endpointKey(mapped)); it != m_prepared.end() && it->second == prepared)
                 m_prepared.erase(it);
         }
     }

@@ -20,16 +20,8 @@ namespace corvel::tun {
 
 namespace {
 
-// Only a guard against a proxy that hangs: the proxy answers from this
-// machine, but on a loaded one that has taken over ten seconds.
-constexpr int kProxyConversationMs = 30000;
 constexpr std::size_t kMaxDatagram = 65535;
 constexpr std::uint16_t kNameServerPort = 53;
-
-std::uint64_t keyOf(Endpoint endpoint)
-{
-    return std::uint64_t(endpoint.address) << 16 | endpoint.port;
-}
 
 } // namespace
 
@@ -212,7 +204,7 @@ void UdpCarrier::send(Endpoint client, Endpoint target, const std::uint8_t *payl
     std::shared_ptr<Association> evicted;
     {
         std::lock_guard lock(m_mutex);
-        const auto known = m_associations.find(keyOf(client));
+        const auto known = m_associations.find(endpointKey(client));
         if (known != m_associations.end()) {
             association = known->second;
         } else {
@@ -232,7 +224,7 @@ void UdpCarrier::send(Endpoint client, Endpoint target, const std::uint8_t *payl
                 return;
             }
             ++m_threads;
-            m_associations.emplace(keyOf(client), association);
+            m_associations.emplace(endpointKey(client), association);
         }
     }
     if (evicted)
@@ -269,7 +261,7 @@ std::size_t UdpCarrier::size() const
 void UdpCarrier::forget(Endpoint client, const Association *association)
 {
     std::lock_guard lock(m_mutex);
-    const auto known = m_associations.find(keyOf(client));
+    const auto known = m_associations.find(endpointKey(client));
     if (known != m_associations.end() && known->second.get() == association)
         m_associations.erase(known);
 }
