@@ -264,8 +264,17 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
             refused.insert("refused", int(opened));
             return refused;
         }
-        const bool ended = opened == ErrorCode::NoError
-            && parts->waitFor({ Vpn::Connected, Vpn::Error }, from, words.value(1).toInt());
+        // The last attempt's end may still be on its way (its Error comes
+        // after its Disconnected): this attempt's outcome is the one after
+        // its own Connecting, and later waits count from there.
+        QDeadlineTimer deadline(words.value(1).toInt());
+        const bool started = parts->waitFor({ Vpn::Connecting }, from, int(deadline.remainingTime()));
+        if (started) {
+            while (parts->states.at(parts->connectFrom) != Vpn::Connecting)
+                ++parts->connectFrom;
+        }
+        const bool ended = started
+            && parts->waitFor({ Vpn::Connected, Vpn::Error }, parts->connectFrom, int(qMax<qint64>(0, deadline.remainingTime())));
         parts->awaitErrorOfErrorState(parts->errorsAtConnect);
         return parts->report(command, ended, from);
     }
