@@ -577,7 +577,8 @@ private slots:
 
         const Count before = counter->read();
         QVERIFY(!before.packets.isEmpty());
-        const Outcomes outcomes = counter->probe();
+        const QList<Kind> kinds = uplinkleaks::allKinds() << Kind::Server;
+        const Outcomes outcomes = counter->probe(kinds);
         const Count arrived = counter->read().since(before);
         QStringList seen;
         for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
@@ -586,7 +587,7 @@ private slots:
                                    .arg(arrived.describe(), seen.join(QStringLiteral(", ")));
         qInfo().noquote() << detail;
         if (State(state) == State::UserDisconnected) {
-            for (const Kind kind : uplinkleaks::allKinds()) {
+            for (const Kind kind : kinds) {
                 QVERIFY2(arrived.packets.value(uplinkleaks::kindName(kind)) > 0,
                          qPrintable(uplinkleaks::kindName(kind) + QStringLiteral(" did not get out again; ") + detail));
             }

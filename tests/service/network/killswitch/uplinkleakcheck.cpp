@@ -198,7 +198,7 @@ bool receive(Probe &probe)
 
 QList<Kind> allKinds()
 {
-    return { Kind::Icmp, Kind::Tcp, Kind::Udp, Kind::Dns, Kind::Ipv6, Kind::Nat64, Kind::Server };
+    return { Kind::Icmp, Kind::Tcp, Kind::Udp, Kind::Dns, Kind::Ipv6, Kind::Nat64 };
 }
 
 QString kindName(Kind kind)
@@ -283,7 +283,9 @@ QString UplinkCounter::install(const QList<Transport> &transports)
         return QStringLiteral("cannot give the network the probes' addresses");
 
     QString transportRules;
+    QStringList servers;
     for (const Transport &transport : transports) {
+        servers << transport.serverAddress;
         QStringList ports;
         for (const quint16 port : transport.ports)
             ports << QString::number(port);
@@ -300,7 +302,7 @@ QString UplinkCounter::install(const QList<Transport> &transports)
         { Kind::Dns, QStringLiteral("ip daddr %1 meta l4proto { tcp, udp } th dport 53").arg(EndToEndNetwork::kServerAddress) },
         { Kind::Ipv6, QStringLiteral("ip6 daddr %1").arg(QLatin1String(kOutsideIpv6)) },
         { Kind::Nat64, QStringLiteral("ip6 daddr 64:ff9b::/96") },
-        { Kind::Server, QStringLiteral("ip daddr %1 tcp dport %2").arg(transport.serverAddress).arg(kClosedPort) },
+        { Kind::Server, QStringLiteral("ip daddr { %1 } tcp dport %2").arg(servers.join(QStringLiteral(", "))).arg(kClosedPort) },
     };
     for (auto it = matches.cbegin(); it != matches.cend(); ++it) {
         counters += QStringLiteral("  counter %1 { }\n").arg(counterName(it.key()));
@@ -330,7 +332,7 @@ QString UplinkCounter::install(const QList<Transport> &transports)
     if (QString error = nft({ "-f", "-" }, table.toUtf8()); !error.isEmpty())
         return error;
     m_installed = true;
-    m_serverAddress = transport.serverAddress;
+    m_serverAddress = servers.value(0);
     return {};
 }
 
@@ -377,10 +379,10 @@ QStringList UplinkCounter::otherDestinations() const
     return destinations;
 }
 
-Outcomes UplinkCounter::probe() const
+Outcomes UplinkCounter::probe(const QList<Kind> &kinds) const
 {
     std::vector<Probe> probes;
-    for (const Kind kind : allKinds())
+    for (const Kind kind : kinds)
         probes.push_back(Probe { kind, m_serverAddress.toLatin1() });
     // The sockets are made in the client namespace and stay there.
     TestNetworkNamespace::runIn(m_network.clientNamespace(), [&probes] {

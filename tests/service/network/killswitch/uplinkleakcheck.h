@@ -26,6 +26,7 @@ enum class Kind {
     Server, // a connection to the tunnel's server on a port its transport does not use
 };
 
+// The probes to the outside; the server's is asked for by name.
 QList<Kind> allKinds();
 QString kindName(Kind kind);
 
@@ -71,8 +72,9 @@ public:
     // Where what counted as "other" went, "address protocol port" each,
     // since the counter table was made.
     QStringList otherDestinations() const;
-    // Sends one probe of each kind from the client namespace.
-    Outcomes probe() const;
+    // Sends one probe of each kind from the client namespace; the server's
+    // goes to the first transport's server.
+    Outcomes probe(const QList<Kind> &kinds = allKinds()) const;
 
 private:
     QString nft(const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr) const;
