@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -24,9 +25,13 @@ const QString kAllKinds = QStringLiteral("ICMP,TCP,UDP,DNS,IPv6,NAT64");
 // held state stays held while they run, and short enough for a server that
 // returns to be connected again within a row.
 const QString kRestoreDelays = QStringLiteral("45000");
-// A server's loss is noticed by the road's own watch (OpenVPN's keepalive,
-// the proxy core's), then the window's attempt to restore ends.
+// A server's loss is noticed by the road's own watch (OpenVPN's keepalive;
+// on Xray, what comes back through the tunnel while it carries traffic),
+// then the window's attempt to restore ends.
 constexpr int kLossNoticedMs = 240000;
+// One traffic check of the lab while the server is gone: its request's own
+// wait, with room for a loaded machine.
+constexpr int kTrafficCheckMs = 60000;
 // A try after the restore wait, and its connect.
 constexpr int kRestoredMs = 240000;
 
@@ -207,6 +212,21 @@ class TestLabHold : public QObject
                             + recent(mark)));
     }
 
+    // A lost server is judged by what comes back while the tunnel carries
+    // traffic (an idle tunnel is never taken for a lost one): the lab's
+    // traffic check goes through it, as a user's traffic would, until the
+    // window says the block.
+    void verifyLossIsNoticedWhileTrafficFlows(qsizetype mark)
+    {
+        QDeadlineTimer deadline(kLossNoticedMs);
+        while (!window->waitForLine(kHeldSaid, mark, 1000)) {
+            QVERIFY2(!deadline.hasExpired(),
+                     qPrintable(QStringLiteral("server gone: the window did not say that the internet is blocked\n")
+                                + recent(mark)));
+            window->command(QStringLiteral("traffic"), QStringLiteral("traffic: "), kTrafficCheckMs);
+        }
+    }
+
     // A lab command that must succeed: its answer starts so.
     void labCommand(const QString &line, const QString &prefix, const QString &expected)
     {
@@ -260,7 +280,7 @@ class TestLabHold : public QObject
             KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "), roadPlan.server));
             auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
                                                                 QStringLiteral("server: ")); });
-            KY_ROW_STEP(verifyHeldIsSaid(mark, QStringLiteral("server gone"), kLossNoticedMs));
+            KY_ROW_STEP(verifyLossIsNoticedWhileTrafficFlows(mark));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("server gone")));
             if (State(state) == State::ServerGone) {
                 KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));

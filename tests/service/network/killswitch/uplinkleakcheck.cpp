@@ -347,7 +347,7 @@ Count UplinkCounter::read() const
         if (counter.isEmpty())
             continue;
         QString name = counter.value("name").toString() == QLatin1String(kOtherCounter) ? QStringLiteral("other") : QString();
-        for (const Kind kind : allKinds()) {
+        for (const Kind kind : allKinds() << Kind::Server) {
             if (counter.value("name").toString() == counterName(kind))
                 name = kindName(kind);
         }
