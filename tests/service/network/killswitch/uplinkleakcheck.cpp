@@ -342,12 +342,13 @@ Count UplinkCounter::read() const
     QByteArray output;
     if (!nft({ "-j", "list", "counters", "table", "inet", QString::fromLatin1(kTable) }, {}, &output).isEmpty())
         return count;
+    const QList<Kind> countedKinds = allKinds() << Kind::Server;
     for (const QJsonValue &entry : QJsonDocument::fromJson(output).object().value("nftables").toArray()) {
         const QJsonObject counter = entry.toObject().value("counter").toObject();
         if (counter.isEmpty())
             continue;
         QString name = counter.value("name").toString() == QLatin1String(kOtherCounter) ? QStringLiteral("other") : QString();
-        for (const Kind kind : allKinds() << Kind::Server) {
+        for (const Kind kind : countedKinds) {
             if (counter.value("name").toString() == counterName(kind))
                 name = kindName(kind);
         }
