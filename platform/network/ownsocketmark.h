@@ -3,9 +3,9 @@
 #include <cstdint>
 
 // Sockets of the service's own programs (the proxy core, tun2socks, OpenVPN,
-// the pings) carry a mark in this range. The kill switch permits marked
-// traffic, as the Windows filters permit the service's own images; the low
-// bits stay free for per-interface routing marks.
+// the pings) carry a mark in this range, for their routes out of the uplink;
+// it opens nothing in the kill switch. The low bits stay free for
+// per-interface routing marks.
 namespace corvel {
 
 inline constexpr std::uint32_t kOwnSocketMarkBase = 0x4b590000u;

@@ -1,6 +1,8 @@
 #include "service/host/systemservice.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include "common/ipc/servicepeercheck.h"
@@ -9,7 +11,6 @@
 #include "platform/installation/installationlayout.h"
 #include "platform/system/peeridentity.h"
 #include "service/host/quitonsignals.h"
-#include "service/network/firewall/firewallplatform.h"
 
 namespace corvel {
 
@@ -55,10 +56,15 @@ bool SystemService::isRunningInConsole() const
 
 void SystemService::start()
 {
-    // The state earlier builds kept in root's per-user data folder moves into
-    // the machine data folder before anything reads it.
-    moveEarlierState(InstallationLayout::machineDataFolder(), InstallationLayout::earlierServiceDataFolders(),
-                     { QString::fromLatin1(FirewallPlatform::kFilterBookFileName) });
+    // Earlier versions kept their filter engine's book (its sublayers) in the
+    // machine data folder or root's per-user one. The kill switch needs
+    // nothing of it, as its held block, strict mode and owner are machine
+    // settings: every copy goes, the per-user ones as moveEarlierState takes
+    // them.
+    const QString dataFolder = InstallationLayout::machineDataFolder();
+    const QString earlierBook = QStringLiteral("filter-engine-sublayers.json");
+    moveEarlierState(dataFolder, InstallationLayout::earlierServiceDataFolders(), { earlierBook });
+    QFile::remove(QDir(dataFolder).filePath(earlierBook));
     QCoreApplication *app = application();
     signals_ = new QuitOnSignals([this] { requestStop(); });
     server = new LocalServer(settings.parts ? settings.parts() : LocalServerParts{});

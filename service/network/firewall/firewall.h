@@ -1,117 +1,76 @@
 #pragma once
 
-#include <QList>
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 
-#include "service/network/firewall/firewallfilters.h"
+#include "platform/firewall/killswitchtable.h"
 #include "service/network/firewall/firewallplatform.h"
 #include "service/tunnelconfig/interfaceconfig.h"
 
 namespace corvel {
 
-// Installs and removes the filters behind the kill switch through the filter
-// engine (nftables here). Every filter goes through one dynamic engine session, so all of them vanish with the process,
-// and into a sublayer of the firewall's own; the id of each one is recorded
-// so that exactly those can be removed again.
+// Keeps the kill switch's policy and its one nftables table. Every change
+// is one transaction that replaces the table with the changed policy's; one
+// the kernel refuses leaves the table, and the policy here, as they were.
+// The table ends with the process unless asked to outlive it.
 class Firewall : public QObject
 {
     Q_OBJECT
 public:
     // The one firewall of the process; the first caller's parent is taken,
-    // later ones are ignored. Null when the engine cannot be opened or a
-    // sublayer cannot be registered.
+    // later ones are ignored.
     static Firewall *create(QObject *proposedParent);
     // The platform that the next create builds on; the machine's by default.
     static void usePlatform(const FirewallPlatform &platform);
-    // What a failed step falls back to: the kill switch's disable, which
-    // removes the filters (or blocks everything in strict mode). Until one
-    // is set, the firewall removes its own filters.
+    // What a refused change that would open something falls back to: the
+    // kill switch's disable, which lifts the table (or blocks everything
+    // when the block is held or strict). Until one is set, the firewall
+    // lifts its own table.
     static void setFallback(std::function<void()> fallback);
 
     ~Firewall() override;
 
+    // The tunnel's link passes (a negative index: everything is blocked),
+    // DNS only to the servers named, loopback and DHCP; besides what passes
+    // or is blocked already.
     bool enableKillSwitch(int adapterIndex);
-    // Block-everything in place of every filter installed so far: the old
-    // filters leave in the transaction that adds the blocks, so no moment is
-    // left open and no earlier exception survives.
+    // Everything blocked but loopback and DHCP, in place of all the rest,
+    // so no earlier exception survives.
     bool blockEverythingInstead();
+    // The peer's server, the sites it leaves outside and its DNS servers
+    // pass; the sites it carries are blocked outside the tunnel.
     bool enablePeerTraffic(const InterfaceConfig &config);
-    // The bypass filters of the ranges replace those of the previous call.
+    // These ranges pass, in place of those of the previous call.
     bool allowTrafficRanges(const QStringList &ranges);
     bool disableKillSwitch();
-    // At start, once the kill switch holds what it must: rules that a killed
-    // run left on the machine go.
+    // At start, once the kill switch holds what it must: the table a killed
+    // run left goes, or becomes this one's.
     bool dropLeftovers();
-    // At the process's end: the session closes and its filters go.
+    // At the process's end: the table goes.
     static void closeInstance();
-    // At the process's end instead: every filter stays on the machine,
-    // blocking as it does, whoever deletes the firewall, until the next
-    // start takes the table over.
+    // At the process's end instead: the table stays in the kernel, blocking
+    // as it does, until the next start takes it over.
     static void leaveInstanceInPlace();
 
-    // Filters added without a peer name, in order.
-    const QList<quint64> &activeFilterIds() const { return m_activeFilterIds; }
-    // Filters added under a peer name ("killswitch" for block-everything).
-    const QMap<QString, QList<quint64>> &peerFilterIds() const { return m_peerFilterIds; }
-    // The bypass filters of the last allowTrafficRanges.
-    const QList<quint64> &bypassFilterIds() const { return m_bypassFilterIds; }
+    // What the kernel's table holds.
+    const KillSwitchPolicy &policy() const { return m_policy; }
 
 private:
-    Firewall(const FirewallPlatform &platform, SessionHandle session, QObject *parent);
+    Firewall(const FirewallPlatform &platform, QObject *parent);
 
-    static bool initSublayer(FilterEngine &engine, SessionHandle session, const Sublayer &sublayer);
-
-    bool allowDhcpTraffic(quint8 weight, const QString &title);
-    bool allowTrafficOfAdapter(int index, quint8 weight, const QString &title);
-    bool allowTrafficTo(const CidrAddress &range, quint8 weight, const QString &title, const QString &peer);
-    bool allowTrafficToPort(const QString &address, quint16 port, quint8 weight, const QString &title,
-                            const QString &peer);
-    bool blockTrafficOnPort(quint16 port, quint8 weight, const QString &title);
-    bool blockTrafficTo(const CidrAddress &range, quint8 weight, const QString &title, const QString &peer);
-    bool addFilters(const QList<firewall_filters::FilterDraft> &drafts, const QString &title, const QString &peer);
-    bool addFilter(Filter filter, const QString &title, const QString &description, const QString &peer);
-
-    // The ids of the filters installed, as the three records hold them.
-    struct Records
-    {
-        QList<quint64> active;
-        QMap<QString, QList<quint64>> peers;
-        QList<quint64> bypass;
-    };
-    enum class OnFailure { Report, FallBack };
-
-    bool installBlockEverything(bool replacingTheRest);
-    bool addBlockEverything();
-    bool addBaseline();
-    void logRuleCount();
-    void deleteFilters(const Records &records);
-    void deleteStagedFilter(quint64 id);
-    Records records() const;
-    Records takeRecords();
-    void restoreRecords(const Records &records);
-    bool addPeerFilters(const InterfaceConfig &config);
-    bool allowDnsServer(const QString &server, const InterfaceConfig &config);
-    bool replaceBypassFilters(const QStringList &ranges, QList<quint64> &added);
-    // One change of the table: begin, the builder, one commit; what failed
-    // is taken back, and a failed begin or builder falls back when asked.
-    bool changeInOneTransaction(const std::function<bool()> &builder, OnFailure onFailure);
-    bool beginTransaction();
-    bool commitTransaction();
-    bool fallBack();
+    // A refused block is tried once more, never fallen back from: that
+    // would lift what blocks now. A refused opening falls back.
+    enum class Change { Opens, Blocks, Lifts };
+    bool apply(const KillSwitchPolicy &next, Change change);
+    bool load(const KillSwitchPolicy &policy);
+    void fallBack();
 
     FirewallPlatform m_platform;
-    FilterEngine &m_engine;
-    SessionHandle m_engineSession;
-    bool m_transactionOpen = false;
-    QList<quint64> m_activeFilterIds;
-    QMap<QString, QList<quint64>> m_peerFilterIds;
-    QList<quint64> m_bypassFilterIds;
-    // Where filters without a peer name are recorded.
-    QList<quint64> *m_unnamedRecord = &m_activeFilterIds;
+    KillSwitchPolicy m_policy;
+    bool m_loaded = false;
+    bool m_keepAfterExit = false;
 };
 
 } // namespace corvel

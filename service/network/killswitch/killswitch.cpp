@@ -48,8 +48,8 @@ QStringList permittedOutsideTheTunnel(const InterfaceConfig &config)
     return permitted + config.allowedDnsServers;
 }
 
-// The addresses and ranges of a peer's record that the firewall puts a
-// filter in place for: those let out, and the sites sent into the tunnel.
+// The addresses and ranges of a peer's record that the firewall's table
+// names: those let out, and the sites sent into the tunnel.
 qsizetype filteredEntries(const InterfaceConfig &config, const QStringList &letOut)
 {
     qsizetype entries = letOut.size();

@@ -13,8 +13,8 @@ class Firewall;
 
 // The service's front for every request that blocks traffic. It keeps the
 // ranges that may bypass the kill switch, reads the machine-wide strict flag
-// afresh whenever it matters, and drives the firewall, which installs the
-// filters. In strict mode everything stays blocked even while no tunnel is
+// afresh whenever it matters, and drives the firewall, which keeps the
+// policy and its nftables table. In strict mode everything stays blocked even while no tunnel is
 // up, from the service's start on. Once a connection's kill switch is on,
 // the block is held the same way through every end of its tunnel the user
 // did not ask for (the tunnel dying, a reconnect, a new connection, the
@@ -33,8 +33,9 @@ public:
 
     // The most addresses and ranges it filters at once: the allowed ranges
     // and every peer's server, sites and DNS servers until the next disable.
-    // Each is a filter that every step of the firewall puts in place anew,
-    // so the bound keeps each step, and each caller's wait, short.
+    // Each is a set element that every change of the firewall's table
+    // loads anew, so the bound keeps each change, and each caller's wait,
+    // short.
     static constexpr qsizetype kMaxEntries = 4096;
 
     // At service start: blocks everything when the strict flag is set or a

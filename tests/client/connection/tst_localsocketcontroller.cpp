@@ -140,7 +140,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        logged = prepareDaemonTest(dir);
+        logged = prepareDaemonTest();
     }
 
     void cleanupTestCase() { setLogObserver({}); }

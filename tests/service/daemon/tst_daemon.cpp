@@ -118,7 +118,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        logged = prepareDaemonTest(dir);
+        logged = prepareDaemonTest();
         routes.addRoute(route("10.1.0.0", 16, 4));
     }
 

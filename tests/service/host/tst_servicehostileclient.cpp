@@ -121,11 +121,21 @@ QString xrayDocument(const QJsonObject &inbound)
     return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
 }
 
-// The filters of the running service's table file; -1 when it holds no table.
-int filtersIn(const QByteArray &table)
+// What the running service's table file holds of a kind ("rule", "set"),
+// and the sets' elements; -1 when it holds no ruleset.
+int objectsIn(const QByteArray &table, const QString &kind)
 {
-    const QJsonObject object = QJsonDocument::fromJson(table).object();
-    return object.contains("filters") ? int(object.value("filters").toArray().size()) : -1;
+    const QJsonValue objects = QJsonDocument::fromJson(table).object().value("nftables");
+    if (!objects.isArray())
+        return -1;
+    int count = 0;
+    for (const QJsonValue &object : objects.toArray()) {
+        if (kind == QLatin1String("elem"))
+            count += int(object.toObject().value("set").toObject().value("elem").toArray().size());
+        else
+            count += object.toObject().contains(kind) ? 1 : 0;
+    }
+    return count;
 }
 
 // Every Unix socket under the folder, by path relative to it.
@@ -704,7 +714,7 @@ private slots:
             qInfo().noquote() << "lists of 60000: the longest answer" << refused.value("longestMs").toDouble() << "ms";
             // A hang guard: taken, such a record alone held the service for 7 s.
             QVERIFY2(refused.value("longestMs").toDouble() < 5000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
-            QCOMPARE(filtersIn(installation.filterTable()), 0);
+            QCOMPARE(objectsIn(installation.filterTable(), "rule"), 0);
             QVERIFY(lab.ownRoutes().isEmpty());
             // The longest lists it takes, one round after another, while
             // another user calls and then the service stops.
@@ -720,7 +730,7 @@ private slots:
                 const double longestOfBatch = longestCallOfAnotherUser({ "20" });
                 QVERIFY2(longestOfBatch >= 0, "the other user's calls were not answered");
                 whileLooping = qMax(whileLooping, longestOfBatch);
-                recordsSeen += filtersIn(installation.filterTable()) > 0 ? 1 : 0;
+                recordsSeen += objectsIn(installation.filterTable(), "elem") > 0 ? 1 : 0;
             }
             QCOMPARE(recordsSeen, 3);
             const qint64 stopMs = stopService();
@@ -736,7 +746,10 @@ private slots:
                               << "longest call took" << attackersLongest << "ms; the stop:" << stopMs << "ms";
             QVERIFY2(whileLooping < attackersLongest + 500, qPrintable(QString::number(whileLooping)));
             QVERIFY2(stopMs < attackersLongest + 1000, qPrintable(QString::number(stopMs)));
-            QCOMPARE(filtersIn(installation.filterTable()), 0);
+            // The attacker's record held the block, which outlives the stop
+            // without an address of its lists.
+            QVERIFY(objectsIn(installation.filterTable(), "rule") > 0);
+            QCOMPARE(objectsIn(installation.filterTable(), "elem"), 0);
             QVERIFY(lab.ownRoutes().isEmpty());
             return;
         } else if (attack == "daemonpipe") {
@@ -1057,8 +1070,10 @@ private slots:
         attacker.closeWriteChannel();
         QVERIFY(attacker.waitForFinished(ServiceInstallation::kWaitMs));
         QVERIFY(stopService() >= 0);
-        QCOMPARE(filtersIn(installation.filterTable()), 0);
-        // Nothing left behind: no child of the service, no socket.
+        // Nothing left behind: no address or link a record named in the
+        // table (a block the attacker held stays, as it would for anyone),
+        // no child of the service, no socket.
+        QCOMPARE(objectsIn(installation.filterTable(), "set"), 0);
         QVERIFY(!runs(installation.folder + "/tun2socks"));
         QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
         // The links the service made went with their children.

@@ -134,12 +134,13 @@ private slots:
         // kill-switch service tests check what each of them does.
     }
 
-    // The service keeps its machine state in the machine data folder whether
-    // it runs with -e as root (a HOME) or under its unit (none); an earlier
-    // build's copy in root's per-user data folder moves in once. A test
-    // build's data folder lies beside its run-time folder, its per-user
-    // folder in its HOME.
-    void machineStateLivesInOnePlace()
+    // Earlier versions kept their filter engine's book in the machine data
+    // folder or in root's per-user one. The kill switch needs nothing of it
+    // (its held block and strict mode are machine settings), so the
+    // service's start removes every copy, whether it runs with -e as root (a
+    // HOME) or under its unit (none). A test build's data folder lies beside
+    // its run-time folder, its per-user folder in its HOME.
+    void earlierFilterBookIsRemoved()
     {
         QVERIFY(ready());
         const QString home = installation.root.filePath(QStringLiteral("home"));
@@ -148,11 +149,12 @@ private slots:
         const QString book = QStringLiteral("/filter-engine-sublayers.json");
         const QByteArray earlierBook = R"({"sublayers":[{"key":"{0B1A1A1A-0000-4000-8000-000000000001}","name":"earlier",)"
                                        R"("description":"left by an earlier build","weight":7}]})";
+        const auto place = [&](const QString &folder) {
+            QFile file(folder + book);
+            return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(earlierBook) == earlierBook.size();
+        };
         QVERIFY(QDir(data).removeRecursively());
-        QVERIFY(QDir().mkpath(earlier));
-        QFile file(earlier + book);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlierBook) == earlierBook.size());
-        file.close();
+        QVERIFY(place(earlier) && place(data));
         const auto restore = qScopeGuard([this] {
             installation.extraEnvironment.remove(QStringLiteral("HOME"));
             installation.unsetEnvironment.clear();
@@ -165,23 +167,18 @@ private slots:
         stop(console, SIGTERM);
         QCOMPARE(console.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(earlier + book));
-        QFile moved(data + book);
-        QVERIFY(moved.open(QIODevice::ReadOnly));
-        // The earlier book was read: its sublayer is kept in the one the service wrote.
-        const QByteArray written = moved.readAll(); qWarning() << "WRITTEN" << written;
-        moved.close();
-        QVERIFY2(written.contains("{0B1A1A1A-0000-4000-8000-000000000001}"), written.constData());
+        QVERIFY(!QFileInfo::exists(earlier));
+        QVERIFY(!QFileInfo::exists(data + book));
 
-        // Under the unit, without HOME: the same place, and nothing comes in twice.
+        // Under the unit, without HOME: the same data folder.
+        QVERIFY(place(data));
         installation.extraEnvironment.remove(QStringLiteral("HOME"));
         installation.unsetEnvironment = { QStringLiteral("HOME") };
         ky::test::TestProcess unit;
         QVERIFY(installation.startService(unit));
         stop(unit, SIGTERM);
         QCOMPARE(unit.exitCode(), 0);
-        QVERIFY(moved.open(QIODevice::ReadOnly));
-        QCOMPARE(moved.readAll(), written);
-        QVERIFY(!QFileInfo::exists(earlier));
+        QVERIFY(!QFileInfo::exists(data + book));
     }
 
     void secondInstanceFailsWhileTheFirstListens()

@@ -185,17 +185,24 @@ private slots:
         QCOMPARE(socketsInRunFolder(), QStringList());
     }
 
-    // The installed service keeps its machine state (here the kill switch's
-    // book, written at its start) in /var/lib/kestrelyard, not in its
-    // user's data folder.
-    void machineStateLivesInVarLib()
+    // The book an earlier version's filter engine kept in /var/lib/kestrelyard
+    // (or in its user's data folder) goes at the installed service's start:
+    // the kill switch keeps nothing of it.
+    void earlierFilterBookIsRemoved()
     {
+        const QString home = installation->extraEnvironment.value(QStringLiteral("HOME"));
+        const QString earlierFolder = home + QStringLiteral("/.local/share/KestrelYard-service");
+        const QString book = QStringLiteral("/filter-engine-sublayers.json");
+        for (const QString &folder : { QStringLiteral("/var/lib/kestrelyard"), earlierFolder }) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(folder + book);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"sublayers\":[]}") > 0);
+        }
         EndToEndRun run;
         QVERIFY(installation->startService(run.service));
         run.stopService();
-        QVERIFY(QFile::exists(QStringLiteral("/var/lib/kestrelyard/filter-engine-sublayers.json")));
-        const QString home = installation->extraEnvironment.value(QStringLiteral("HOME"));
-        QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.local/share/KestrelYard-service")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/var/lib/kestrelyard") + book));
+        QVERIFY(!QFileInfo::exists(earlierFolder));
     }
 
     // Connected over OpenVPN with the probe's requests through the tunnel,

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "common/core/errorcode.h"
-#include "tests/doubles/platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/nftablesruleset.h"
 #include "support/openvpnendtoendrig.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/buildpath.h"
@@ -164,18 +164,18 @@ class TestOpenVpnEndToEnd : public QObject
             QCOMPARE(lastEvent(), QStringLiteral("cleanup-confirmed"));
         QCOMPARE(tunLinks(), QStringList());
         QCOMPARE(now, run.before);
-        const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
+        const std::optional<NftablesRuleset> filters = readRulesetFile(installation->filterTablePath());
         QVERIFY(filters);
-        QVERIFY(filters->filters.isEmpty());
+        QVERIFY(filters->isEmpty());
     }
 
     // A connection that ended without the user's disconnect leaves the kill
     // switch's block held; the user's disconnect then lifts it.
     void releaseTheHeldBlock(EndToEndRun &run)
     {
-        const std::optional<FilterTable> held = readFilterTable(installation->filterTablePath());
+        const std::optional<NftablesRuleset> held = readRulesetFile(installation->filterTablePath());
         QVERIFY(held);
-        QVERIFY2(!held->filters.isEmpty(), "the block is held until the user disconnects");
+        QVERIFY2(!held->isEmpty(), "the block is held until the user disconnects");
         const QJsonObject released = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 20000"), 25000);
         QVERIFY2(released.value("ok").toBool(), qPrintable(compactJson(released)));
     }

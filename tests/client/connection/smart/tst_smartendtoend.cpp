@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "tests/doubles/platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/nftablesruleset.h"
 #include "support/managementsessionlab.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
 #include "tests/service/host/serviceinstallation.h"
@@ -188,9 +188,9 @@ class TestSmartEndToEnd : public QObject
         QCOMPARE(tunLinks(), (QMap<QString, int>()));
         QCOMPARE(now, run.before);
         QCOMPARE(network->clientTcpListeners(), QList<quint16>());
-        const std::optional<FilterTable> filters = readFilterTable(installation->filterTablePath());
+        const std::optional<NftablesRuleset> filters = readRulesetFile(installation->filterTablePath());
         QVERIFY(filters);
-        QVERIFY(filters->filters.isEmpty());
+        QVERIFY(filters->isEmpty());
     }
 
     void end(EndToEndRun &run)
@@ -337,8 +337,8 @@ private slots:
         QVERIFY(lifecycleEvents().contains(QStringLiteral("smart-underlay-ready")));
         // The kill switch's block holds after the failed attempt until the
         // user's disconnect.
-        const std::optional<FilterTable> held = readFilterTable(installation->filterTablePath());
-        QVERIFY(held && !held->filters.isEmpty());
+        const std::optional<NftablesRuleset> held = readRulesetFile(installation->filterTablePath());
+        QVERIFY(held && !held->isEmpty());
         const QJsonObject released = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 20000"), 25000);
         QVERIFY2(released.value("ok").toBool(), qPrintable(compactJson(released)));
         end(run);

@@ -16,7 +16,7 @@
 #include "platform/childprocess/childconfinement.h"
 #include "tests/client/connection/xray/xrayfixtures.h"
 #include "tests/client/connection/xrayprotocol/vlesslab.h"
-#include "tests/doubles/platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/nftablesruleset.h"
 #include "tests/support/buildpath.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/fixtureunavailable.h"
@@ -123,9 +123,9 @@ class TestXrayEndToEnd : public QObject
         // The resolvers' store is emptied a moment after the confirmed restore.
         QTRY_COMPARE(dnsStoreFiles(), QStringList());
         QCOMPARE(rig->runningEngine(), 0);
-        const std::optional<FilterTable> filters = readFilterTable(rig->installation.filterTablePath());
+        const std::optional<NftablesRuleset> filters = readRulesetFile(rig->installation.filterTablePath());
         QVERIFY(filters);
-        QVERIFY(filters->filters.isEmpty());
+        QVERIFY(filters->isEmpty());
     }
 
     // Starts the service and a driver that holds the server; check
@@ -416,8 +416,8 @@ private slots:
         QCOMPARE(lost.value("lastError").toInt(), 805);
         QTRY_COMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
         QCOMPARE(rig->runningEngine(), 0);
-        const std::optional<FilterTable> held = readFilterTable(rig->installation.filterTablePath());
-        QVERIFY(held && !held->filters.isEmpty());
+        const std::optional<NftablesRuleset> held = readRulesetFile(rig->installation.filterTablePath());
+        QVERIFY(held && !held->isEmpty());
 
         QCOMPARE(rig->lab.restartVlessServer(), QString());
         const QJsonObject again = run.connect(kConnectWaitMs);
@@ -445,8 +445,8 @@ private slots:
         QCOMPARE(shutdownStages().constLast(), QStringLiteral("safe-stop"));
         // The kill switch's block holds after the failed attempt until the
         // user's disconnect.
-        const std::optional<FilterTable> held = readFilterTable(rig->installation.filterTablePath());
-        QVERIFY(held && !held->filters.isEmpty());
+        const std::optional<NftablesRuleset> held = readRulesetFile(rig->installation.filterTablePath());
+        QVERIFY(held && !held->isEmpty());
         const QJsonObject released = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-disconnect 20000"), 25000);
         QVERIFY2(released.value("ok").toBool(), QJsonDocument(released).toJson().constData());
         end(run, rulesBefore, {});

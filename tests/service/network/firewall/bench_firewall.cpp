@@ -1,14 +1,16 @@
-// The OpenVPN start gives enablePeerTraffic 5 s: this measures the peer
-// filters for 250, 1,000 and 4,000 site ranges with 100 allowed DNS servers
-// on the in-memory engine, so the engine's own share is small and the growth
-// with the sites shows. Then the kernel's engine (nftables, in a network
-// namespace of the run's own) against the in-memory one for the same kill
-// switch, and what the kill switch's rules cost the traffic that walks them:
-// new TCP connections and TCP throughput (iperf3) over a veth, with the rules
-// against none. Each is paired: the two sides alternate, each pair gives a
-// ratio, and the median ratio is the figure, so load on the machine that
-// comes and goes falls on both sides alike. A failed measurement says which
-// side of which pair failed. Figures go to stderr; the log lines go to stdout.
+// The OpenVPN start gives enablePeerTraffic 5 s: this measures the peer's
+// part of the kill switch for 250, 1,000 and 4,000 site ranges with 100
+// allowed DNS servers over the in-memory nftables, so the firewall's own
+// share (policy, table, JSON) and its growth with the sites show. Then the
+// kill switch's enable in the kernel (nftables, in a network namespace of
+// the run's own) against a bare libnftables load of the same final table,
+// built once outside the clock, and what the kill switch's rules cost the
+// traffic that walks them: new TCP connections and TCP throughput (iperf3)
+// over a veth, with the rules against none. Each is paired: the two sides
+// alternate, each pair gives a ratio, and the median ratio is the figure, so
+// load on the machine that comes and goes falls on both sides alike. A
+// failed measurement says which side of which pair failed. Figures go to
+// stderr; the log lines go to stdout.
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -23,7 +25,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
@@ -37,7 +38,7 @@
 #include <unistd.h>
 
 #include "firewallfixture.h"
-#include "platform/firewall/nftablesfilterengine.h"
+#include "platform/firewall/nftablesloader.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/benchscale.h"
 #include "tests/support/fixtureunavailable.h"
@@ -64,7 +65,8 @@ InterfaceConfig peerWithSites(int sites)
     config.serverIpv4AddrIn = QStringLiteral("203.0.113.10");
     config.excludedAddresses = { config.serverIpv4AddrIn };
     for (int i = 0; i < sites; ++i) {
-        const QHostAddress network(quint32((10u << 24) | (quint32(i) << 8)));
+        // Every other /24, so that no two sites join into one range.
+        const QHostAddress network(quint32((10u << 24) | (quint32(i) << 9)));
         config.allowedIPAddressRanges.append(CidrAddress(network, 24));
     }
     for (int i = 0; i < 100; ++i)
@@ -72,29 +74,41 @@ InterfaceConfig peerWithSites(int sites)
     return config;
 }
 
-qsizetype recordBytes(const Firewall &firewall)
+// The kernel's loader, which keeps the last batch it was handed.
+class RecordingLoader : public NftablesLoader
 {
-    qsizetype bytes = firewall.activeFilterIds().capacity() * qsizetype(sizeof(quint64));
-    for (const QList<quint64> &ids : firewall.peerFilterIds())
-        bytes += ids.capacity() * qsizetype(sizeof(quint64));
-    return bytes;
-}
+public:
+    platform::Status run(const QByteArray &json) override
+    {
+        last = json;
+        return real.run(json);
+    }
+
+    LibNftablesLoader real;
+    QByteArray last;
+};
 
 // The kill switch as a connection asks for it: the tunnel's adapter, then
-// the peer's filters; nanoseconds of the whole.
-qint64 enableOnce(const std::shared_ptr<FilterEngine> &engine, const InterfaceConfig &config, int adapterIndex)
+// the peer's part; nanoseconds of the whole, or -1. The table goes again
+// outside the clock.
+qint64 enableOnce(Firewall &firewall, const InterfaceConfig &config, int adapterIndex)
 {
-    Firewall::usePlatform(FirewallPlatform { engine, [] { return QList<NetworkInterfaceRow>(); } });
-    Firewall *firewall = Firewall::create(nullptr);
-    if (!firewall)
-        return -1;
     QElapsedTimer timer;
     timer.start();
-    const bool enabled = firewall->enableKillSwitch(adapterIndex) && firewall->enablePeerTraffic(config);
+    const bool enabled = firewall.enableKillSwitch(adapterIndex) && firewall.enablePeerTraffic(config);
     const qint64 elapsed = timer.nsecsElapsed();
-    firewall->disableKillSwitch();
-    Firewall::closeInstance();
-    return enabled ? elapsed : -1;
+    return firewall.disableKillSwitch() && enabled ? elapsed : -1;
+}
+
+// One load of the batch into a namespace without the table; nanoseconds, or
+// -1. The table goes again outside the clock.
+qint64 bareLoadOnce(NftablesLoader &loader, const QByteArray &batch)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool loaded = loader.run(batch).ok();
+    const qint64 elapsed = timer.nsecsElapsed();
+    return loader.run(nftables::replaceTable({})).ok() && loaded ? elapsed : -1;
 }
 
 double medianOf(QList<double> values)
@@ -269,58 +283,63 @@ private slots:
         QVERIFY(firewall);
 
         QList<qint64> nanoseconds;
-        int filters = 0;
-        qsizetype bytes = 0;
         for (int run = 0; run < kRuns; ++run) {
             QVERIFY(firewall->enableKillSwitch(5));
             QElapsedTimer timer;
             timer.start();
             QVERIFY(firewall->enablePeerTraffic(config));
             nanoseconds.append(timer.nsecsElapsed());
-            filters = int(firewall->peerFilterIds().value(config.serverPublicKey).size());
-            bytes = recordBytes(*firewall);
-            QVERIFY(firewall->disableKillSwitch());
+            if (run + 1 < kRuns)
+                QVERIFY(firewall->disableKillSwitch());
         }
         std::sort(nanoseconds.begin(), nanoseconds.end());
-        QCOMPARE(filters, 2 * (sites + 2 + 100 + 1));
-        qInfo("%d sites: %d peer filters, median %.2f ms (min %.2f ms), records %lld bytes", sites, filters,
-              nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6, static_cast<long long>(bytes));
+        const NftablesRuleset &table = fixture.nftables().ruleset();
+        const qsizetype elements = table.setElements("blocked4").size() + table.setElements("dns4").size()
+                + table.setElements("exceptions4").size();
+        // The sites, the server, and the DNS servers: the gateway and the
+        // hundred in a row, which join into one range.
+        QCOMPARE(elements, qsizetype(sites + 1 + 2));
+        qInfo("%d sites: %d rules, %lld set elements, median %.2f ms (min %.2f ms)", sites, table.ruleCount(),
+              static_cast<long long>(elements), nanoseconds.at(kRuns / 2) / 1e6, nanoseconds.constFirst() / 1e6);
     }
 
-    void nftablesAgainstInMemory_data()
+    void enableAgainstABareLoad_data()
     {
         QTest::addColumn<int>("sites");
         QTest::newRow("1000 sites") << 1000;
         QTest::newRow("4000 sites") << 4000;
     }
 
-    void nftablesAgainstInMemory()
+    void enableAgainstABareLoad()
     {
         QFETCH(int, sites);
         TestNetworkNamespace space(QStringLiteral("benchfw"));
         if (const QString error = space.enter(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        QTemporaryDir state;
         const InterfaceConfig config = peerWithSites(sites);
-        const std::function<double()> kernel = [&] {
-            return double(enableOnce(std::make_shared<NftablesFilterEngine>(state.filePath("k.json"),
-                                                                            NftablesLoader::system()),
-                                     config, 1));
-        };
-        const std::function<double()> memory = [&] {
-            return double(enableOnce(std::make_shared<InMemoryFilterEngine>(state.filePath("m.json")), config, 1));
-        };
-        // Once each before measuring: the first enable loads and allocates what the later ones reuse.
-        QVERIFY(kernel() > 0 && memory() > 0);
-        QList<double> kernelNs, memoryNs;
+        const auto recording = std::make_shared<RecordingLoader>();
+        Firewall::usePlatform({ recording });
+        Firewall *firewall = Firewall::create(nullptr);
+        const auto closeFirewall = qScopeGuard([] { Firewall::closeInstance(); });
+        // Once before measuring, which also gives the final table's batch:
+        // the first enable loads and allocates what the later ones reuse.
+        QVERIFY(firewall->enableKillSwitch(1) && firewall->enablePeerTraffic(config));
+        const QByteArray finalTable = recording->last;
+        QVERIFY(finalTable.contains("blocked4") && firewall->disableKillSwitch());
+        LibNftablesLoader bare;
+        QVERIFY(bareLoadOnce(bare, finalTable) > 0);
+
+        const std::function<double()> enable = [&] { return double(enableOnce(*firewall, config, 1)); };
+        const std::function<double()> load = [&] { return double(bareLoadOnce(bare, finalTable)); };
+        QList<double> enableNs, loadNs;
         QString failure;
-        const QList<double> ratios = pairedRatios(pairCount(), { "in memory", memory }, { "nftables", kernel },
-                                                  &memoryNs, &kernelNs, &failure);
+        const QList<double> ratios = pairedRatios(pairCount(), { "bare load", load }, { "kill switch enable", enable },
+                                                  &loadNs, &enableNs, &failure);
         QVERIFY2(!ratios.isEmpty(), qPrintable(failure));
-        qInfo("enable with %d sites: nftables %.2f ms, in memory %.2f ms (medians), paired ratio %.2f "
-              "(median of %lld, goal <= 1.5)",
-              sites, medianOf(kernelNs) / 1e6, medianOf(memoryNs) / 1e6, medianOf(ratios),
-              static_cast<long long>(ratios.size()));
+        qInfo("enable with %d sites: %.2f ms, a bare load of the same table %.2f ms (%lld bytes; medians), paired "
+              "ratio %.2f (median of %lld, goal <= 1.5)",
+              sites, medianOf(enableNs) / 1e6, medianOf(loadNs) / 1e6, static_cast<long long>(finalTable.size()),
+              medianOf(ratios), static_cast<long long>(ratios.size()));
     }
 
     // The traffic a user's machine sends beside the tunnel while the kill
@@ -364,7 +383,7 @@ private slots:
             iperfServer.kill();
             iperfServer.waitForFinished();
         });
-        // Not one of the sites (10.0.0.0/24 up to 10.3.231.0/24).
+        // Not one of the sites (10.0.0.0/24 up to 10.7.206.0/24).
         const QByteArray serverAddress = "10.95.0.1";
         constexpr quint16 kConnectionPort = 5301;
         ByteServer byteServer(server.name(), kConnectionPort);
@@ -383,9 +402,7 @@ private slots:
         QVERIFY2(connectionsPerSecond(serverAddress, kConnectionPort, connections) > 0,
                  "the connections without rules failed");
 
-        QTemporaryDir state;
-        const auto engine = std::make_shared<NftablesFilterEngine>(state.filePath("k.json"), NftablesLoader::system());
-        Firewall::usePlatform(FirewallPlatform { engine, [] { return QList<NetworkInterfaceRow>(); } });
+        Firewall::usePlatform({ NftablesLoader::system() });
         Firewall *firewall = Firewall::create(nullptr);
         QVERIFY(firewall);
         const auto closeFirewall = qScopeGuard([] { Firewall::closeInstance(); });

@@ -1,14 +1,12 @@
 #include "firewallfixture.h"
 
-#include <QCoreApplication>
-
 #include "common/logging/logobserver.h"
 
 namespace corvel::firewalltest {
 
 FirewallFixture::FirewallFixture()
 {
-    replaceEngine();
+    Firewall::usePlatform({ m_nftables });
     Firewall::setFallback([this] { ++m_fallbacks; });
     setLogObserver([logged = m_logged](const QString &className, LogLevel, const QString &message) {
         if (className == QLatin1String("Firewall"))
@@ -23,12 +21,6 @@ FirewallFixture::~FirewallFixture()
     Firewall::setFallback({});
 }
 
-void FirewallFixture::replaceEngine()
-{
-    m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
-    Firewall::usePlatform({ m_engine, systemLoopbackInterfaces });
-}
-
 Firewall *FirewallFixture::create()
 {
     m_firewall = Firewall::create(nullptr);
@@ -39,15 +31,6 @@ void FirewallFixture::destroyFirewall()
 {
     delete m_firewall;
     m_firewall = nullptr;
-}
-
-QStringList FirewallFixture::installedTitles() const
-{
-    QStringList titles;
-    const QList<InstalledFilter> filters = m_engine->filters();
-    for (const InstalledFilter &installed : filters)
-        titles.append(installed.filter.displayName);
-    return titles;
 }
 
 } // namespace corvel::firewalltest

@@ -1,13 +1,15 @@
+#include <QJsonObject>
+#include <QNetworkInterface>
 #include <QTest>
 
 #include "firewallfixture.h"
+#include "platform/network/ownsocketmark.h"
 
 using namespace corvel;
 using namespace corvel::firewalltest;
 
 Q_DECLARE_METATYPE(Packet)
-Q_DECLARE_METATYPE(FilterAction)
-Q_DECLARE_METATYPE(EngineCall)
+Q_DECLARE_METATYPE(Verdict)
 
 namespace {
 
@@ -15,8 +17,8 @@ constexpr quint32 kUdp = ip_protocol::kUdp;
 constexpr quint32 kTcp = ip_protocol::kTcp;
 constexpr quint32 kUplink = 7;
 constexpr quint32 kVpnAdapter = 5;
-constexpr auto kPermit = FilterAction::Permit;
-constexpr auto kBlock = FilterAction::Block;
+constexpr auto kPass = Verdict::Pass;
+constexpr auto kBlock = Verdict::Block;
 
 Packet out(const char *address, quint32 protocol, quint32 remotePort, quint32 interfaceIndex = kUplink)
 {
@@ -30,20 +32,14 @@ Packet in(const char *address, quint32 protocol, quint32 remotePort, quint32 int
                       interfaceIndex);
 }
 
-QByteArray appIdOf(const QString &path)
+QList<QNetworkInterface> loopbacks()
 {
-    return InMemoryFilterEngine(QString()).applicationId(path).value();
-}
-
-// Another program on the machine.
-QByteArray otherProgram()
-{
-    return appIdOf(QStringLiteral("/bin/sh"));
-}
-
-QList<NetworkInterfaceRow> loopbacks()
-{
-    return systemLoopbackInterfaces();
+    QList<QNetworkInterface> found;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (interface.type() == QNetworkInterface::Loopback)
+            found.append(interface);
+    }
+    return found;
 }
 
 InterfaceConfig peerConfig()
@@ -62,8 +58,25 @@ InterfaceConfig peerConfig()
 void addDecisionColumns()
 {
     QTest::addColumn<Packet>("packet");
-    QTest::addColumn<FilterAction>("action");
+    QTest::addColumn<Verdict>("verdict");
     QTest::addColumn<QString>("decidedBy");
+}
+
+AddressRange range(const char *first, const char *last)
+{
+    return { QHostAddress(QString::fromLatin1(first)), QHostAddress(QString::fromLatin1(last)) };
+}
+
+// A field of the table's objects of one kind ("chain", "set"), in order.
+QStringList listed(const NftablesRuleset &ruleset, const char *kind, const char *field)
+{
+    QStringList values;
+    for (const QJsonValue &item : ruleset.objects) {
+        const QJsonObject object = item.toObject().value(kind).toObject();
+        if (!object.isEmpty())
+            values.append(object.value(field).toString());
+    }
+    return values;
 }
 
 } // namespace
@@ -81,14 +94,16 @@ class TestFirewall : public QObject
         return *m_fixture->firewall();
     }
 
+    const NftablesRuleset &table() const { return m_fixture->nftables().ruleset(); }
+
     void verifyDecision()
     {
         QFETCH(Packet, packet);
-        QFETCH(FilterAction, action);
+        QFETCH(Verdict, verdict);
         QFETCH(QString, decidedBy);
         const Decision decision = m_fixture->decide(packet);
-        QCOMPARE(decision.decidingFilter ? decision.decidingFilter->filter.displayName : QString(), decidedBy);
-        QCOMPARE(decision.action, action);
+        QCOMPARE(decision.rule, decidedBy);
+        QCOMPARE(decision.verdict, verdict);
     }
 
 private slots:
@@ -102,80 +117,99 @@ private slots:
     void init() { m_fixture = std::make_unique<FirewallFixture>(); }
     void cleanup() { m_fixture.reset(); }
 
-    void createRegistersSublayersOnce()
+    // One firewall per process, the first caller's parent taken; it loads
+    // nothing until asked.
+    void createMakesOneFirewall()
     {
         QVERIFY(m_fixture->create());
-        QCOMPARE(m_fixture->loggedCount("Initialised Sublayer:Corvel-SplitTunnel-Sublayer"), 1);
-        QCOMPARE(m_fixture->loggedCount("Initialised Sublayer:Corvel-SplitTunnel-DNS-Sublayer"), 1);
         QObject parent;
-        QCOMPARE(Firewall::create(&parent), m_fixture->firewall()); // one per process; the parent is ignored
+        QCOMPARE(Firewall::create(&parent), m_fixture->firewall());
         QCOMPARE(m_fixture->firewall()->parent(), nullptr);
-        QCOMPARE(m_fixture->engine().openSessionCount(), 1);
-
-        // A later run finds what the earlier one registered.
-        m_fixture->destroyFirewall();
-        m_fixture->replaceEngine();
-        QVERIFY(m_fixture->create());
-        QCOMPARE(m_fixture->loggedCount("The Sublayer Already Exists:Corvel-SplitTunnel-Sublayer"), 1);
-        QCOMPARE(m_fixture->loggedCount("The Sublayer Already Exists:Corvel-SplitTunnel-DNS-Sublayer"), 1);
-        QCOMPARE(m_fixture->engine().sublayers().size(), 2);
-        QCOMPARE(m_fixture->engine().callCount(EngineCall::AddSublayer), 0);
+        QCOMPARE(m_fixture->nftables().runCount(), 0);
+        QVERIFY(m_fixture->firewall()->policy().isEmpty());
     }
 
-    void killSwitchWithoutAdapterRecords()
+    // The table in the job's terms: named sets of addresses, one
+    // chain per hook (and for each, one that decides DNS and one that decides
+    // what would be blocked, which it jumps to), verdicts.
+    void tableShape()
+    {
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
+        QVERIFY(firewall().enablePeerTraffic(peerConfig()));
+        QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8" }));
+        const QStringList chains { "output_dns", "output_blocked", "output", "input_dns", "input_blocked", "input" };
+        QCOMPARE(listed(table(), "chain", "name"), chains);
+        QCOMPARE(listed(table(), "chain", "hook"), (QStringList { "", "", "output", "", "", "input" }));
+        QCOMPARE(listed(table(), "set", "name"), (QStringList { "exceptions4", "dns4", "blocked4", "blocked6" }));
+        QCOMPARE(table().setElements("dns4"), QJsonArray { "192.0.2.53" });
+        const QJsonObject everything { { "prefix", QJsonObject { { "addr", "0.0.0.0" }, { "len", 0 } } } };
+        QCOMPARE(table().setElements("blocked4"), QJsonArray { everything });
+
+        QVERIFY(firewall().blockEverythingInstead());
+        QCOMPARE(listed(table(), "chain", "name"), chains);
+        QCOMPARE(listed(table(), "set", "name"), QStringList());
+    }
+
+    // A set holds each address once: overlapping and neighbouring ranges
+    // join, since the kernel refuses overlaps in one set; what joins into a
+    // network is written as one.
+    void setsJoinOverlappingRanges()
+    {
+        QVERIFY(firewall().allowTrafficRanges(
+                { "10.0.0.0/9", "10.1.0.0/16", "10.128.0.0/9", "192.0.2.7", "192.0.2.8", "192.0.2.10" }));
+        const QJsonArray joined { QJsonObject { { "prefix", QJsonObject { { "addr", "10.0.0.0" }, { "len", 8 } } } },
+                                  QJsonObject { { "range", QJsonArray { "192.0.2.7", "192.0.2.8" } } }, "192.0.2.10" };
+        QCOMPARE(table().setElements("exceptions4"), joined);
+        QCOMPARE(firewall().policy().allowedRanges.size(), 6);
+    }
+
+    void killSwitchWithoutAdapterPolicy()
     {
         QVERIFY(firewall().enableKillSwitch(-1));
-
-        const QList<quint64> blocks = firewall().peerFilterIds().value("killswitch");
-        QCOMPARE(firewall().peerFilterIds().keys(), QStringList { "killswitch" });
-        QCOMPARE(blocks.size(), 4);
-        const int expected = 4 + 4 + 4 * int(loopbacks().size());
-        QCOMPARE(firewall().activeFilterIds().size(), expected);
-        QCOMPARE(m_fixture->loggedCount(QStringLiteral("Killswitch on! Rules:%1").arg(expected)), 1);
+        QVERIFY(firewall().policy().blocksEverything);
+        QVERIFY(firewall().policy().blocksOtherDns);
+        QVERIFY(firewall().policy().tunnelLinks.isEmpty());
+        QCOMPARE(m_fixture->nftables().runCount(), 1);
         QCOMPARE(m_fixture->loggedCount("Enabling Killswitch Using Adapter:-1"), 1);
-
-        const QList<InstalledFilter> installed = m_fixture->engine().filters();
-        QCOMPARE(installed.size(), expected + 4);
-        for (const InstalledFilter &filter : installed) {
-            QCOMPARE(filter.filter.sublayer, firewall_filters::baselineSublayer().key);
-            const bool isBlock = filter.filter.action == FilterAction::Block;
-            QCOMPARE(blocks.contains(filter.id), isBlock && filter.filter.displayName == "Block Internet");
-        }
-        QCOMPARE(m_fixture->loggedCount("Filter added: Block Internet:Block traffic to 0.0.0.0/0 "), 1);
-        QCOMPARE(m_fixture->loggedCount("Filter added: Allow DHCP Traffic:Allow outbound DHCPv6"), 1);
-        QCOMPARE(m_fixture->logged().filter("Traffic of:").size(), 0);
     }
 
     void killSwitchWithoutAdapterDecisions_data()
     {
         addDecisionColumns();
-        const QByteArray own = appIdOf(QCoreApplication::applicationFilePath());
-        const QByteArray other = otherProgram();
-        const QString blockAll = "Block Internet", dns = "Block all DNS", dhcp = "Allow DHCP Traffic";
+        const QString blockAll = "everything else", dns = "other DNS", dhcp = "DHCP", dhcp6 = "DHCPv6";
+        const quint32 own = ownSocketMark();
 
-        QTest::newRow("another program's web through the uplink") << out("198.51.100.7", kTcp, 443).fromApp(other) << kBlock << blockAll;
-        QTest::newRow("web over IPv6") << out("2001:db8::7", kTcp, 443).fromApp(other) << kBlock << blockAll;
+        QTest::newRow("another program's web through the uplink") << out("198.51.100.7", kTcp, 443) << kBlock << blockAll;
+        QTest::newRow("web over IPv6") << out("2001:db8::7", kTcp, 443) << kBlock << blockAll;
         QTest::newRow("inbound connection") << in("198.51.100.7", kTcp, 22) << kBlock << blockAll;
         QTest::newRow("inbound IPv6 connection") << in("2001:db8::7", kTcp, 22) << kBlock << blockAll;
-        QTest::newRow("DNS to any server") << out("203.0.113.53", kUdp, 53).fromApp(other) << kBlock << dns;
+        const auto icmpIn = [](const char *address, quint32 type) {
+            return Packet::icmp(PacketDirection::Inbound, QHostAddress(QString::fromLatin1(address)), type, kUplink);
+        };
+        QTest::newRow("a router's ICMP error on a packet's way") << icmpIn("198.51.100.1", 3) << kPass << "network errors";
+        QTest::newRow("an ICMPv6 packet too big") << icmpIn("2001:db8::1", 2) << kPass << "network errors";
+        QTest::newRow("an echo request from outside") << icmpIn("198.51.100.7", 8) << kBlock << blockAll;
+        QTest::newRow("an echo request going out") << out("198.51.100.7", ip_protocol::kIcmp, 0) << kBlock << blockAll;
+        QTest::newRow("DNS to any server") << out("203.0.113.53", kUdp, 53) << kBlock << dns;
         QTest::newRow("DNS over TCP and IPv6") << out("2001:db8::53", kTcp, 53) << kBlock << dns;
-        QTest::newRow("DHCPv4 discover to broadcast") << out("255.255.255.255", kUdp, 67).withLocalPort(68) << kPermit << dhcp;
-        QTest::newRow("DHCPv4 offer") << in("192.0.2.1", kUdp, 67).withLocalPort(68) << kPermit << dhcp;
+        QTest::newRow("DHCPv4 discover to broadcast") << out("255.255.255.255", kUdp, 67).withLocalPort(68) << kPass << dhcp;
+        QTest::newRow("DHCPv4 offer") << in("192.0.2.1", kUdp, 67).withLocalPort(68) << kPass << dhcp;
         QTest::newRow("DHCPv4 client to a unicast server") << out("192.0.2.1", kUdp, 67).withLocalPort(68) << kBlock << blockAll;
-        QTest::newRow("DHCPv6 solicit 546 to 547") << out("ff02::1:2", kUdp, 547).withLocalPort(546) << kPermit << dhcp;
-        QTest::newRow("DHCPv6 reply") << in("fe80::1", kUdp, 547).withLocalPort(546) << kPermit << dhcp;
+        QTest::newRow("DHCPv6 solicit 546 to 547") << out("ff02::1:2", kUdp, 547).withLocalPort(546) << kPass << dhcp6;
+        QTest::newRow("DHCPv6 reply") << in("fe80::1", kUdp, 547).withLocalPort(546) << kPass << dhcp6;
         QTest::newRow("DHCPv4 ports over IPv6 are not DHCPv6") << out("ff02::1:2", kUdp, 67).withLocalPort(68) << kBlock << blockAll;
         // Its sockets pass only where the connection's rules let any pass.
-        QTest::newRow("service's own web") << out("198.51.100.7", kTcp, 443).fromApp(own) << kBlock << blockAll;
-        QTest::newRow("service's own DNS") << out("203.0.113.53", kUdp, 53).fromApp(own) << kBlock << dns;
+        QTest::newRow("service's own web") << out("198.51.100.7", kTcp, 443).withMark(own) << kBlock << blockAll;
+        QTest::newRow("service's own DNS") << out("203.0.113.53", kUdp, 53).withMark(own) << kBlock << dns;
         // Frames are no IP traffic: no rule of the kill switch meets them.
-        QTest::newRow("traffic between virtual machines")
-                << Packet::frame(PacketDirection::Inbound, kL2FlagVmToVm, kUplink) << kPermit << "";
-        for (const NetworkInterfaceRow &row : loopbacks()) {
-            const QString title = QStringLiteral("Allow Loopback traffic on device %1").arg(row.name);
-            QTest::addRow("loopback %s out", qPrintable(row.name)) << out("127.0.0.1", kTcp, 8080, row.index) << kPermit << title;
-            QTest::addRow("loopback %s in", qPrintable(row.name)) << in("127.0.0.1", kTcp, 8080, row.index) << kPermit << title;
-            QTest::addRow("loopback %s IPv6", qPrintable(row.name)) << out("::1", kTcp, 8080, row.index) << kPermit << title;
+        QTest::newRow("traffic between virtual machines") << Packet::frame(PacketDirection::Inbound, kUplink) << kPass << "";
+        for (const QNetworkInterface &loopback : loopbacks()) {
+            const quint32 index = quint32(loopback.index());
+            const QByteArray name = loopback.name().toLatin1();
+            QTest::addRow("loopback %s out", name.constData()) << out("127.0.0.1", kTcp, 8080, index) << kPass << "loopback";
+            QTest::addRow("loopback %s in", name.constData()) << in("127.0.0.1", kTcp, 8080, index) << kPass << "loopback";
+            QTest::addRow("loopback %s IPv6", name.constData()) << out("::1", kTcp, 8080, index) << kPass << "loopback";
+            QTest::addRow("loopback %s DNS", name.constData()) << out("127.0.0.53", kUdp, 53, index) << kPass << "loopback";
         }
     }
 
@@ -188,41 +222,57 @@ private slots:
     void killSwitchWithAdapter_data()
     {
         addDecisionColumns();
-        const QString adapter = "Allow usage of VPN Adapter";
-        QTest::newRow("out IPv4 on the adapter") << out("198.51.100.7", kTcp, 443, kVpnAdapter) << kPermit << adapter;
-        QTest::newRow("in IPv4 on the adapter") << in("198.51.100.7", kTcp, 443, kVpnAdapter) << kPermit << adapter;
-        QTest::newRow("out IPv6 on the adapter") << out("2001:db8::7", kTcp, 443, kVpnAdapter) << kPermit << adapter;
-        QTest::newRow("in IPv6 on the adapter") << in("2001:db8::7", kTcp, 443, kVpnAdapter) << kPermit << adapter;
-        QTest::newRow("nothing blocks the uplink's web") << out("198.51.100.7", kTcp, 443) << kPermit << "";
-        QTest::newRow("DNS stays blocked") << out("198.51.100.53", kUdp, 53, kVpnAdapter) << kBlock << "Block all DNS";
+        QTest::newRow("out IPv4 on the adapter") << out("198.51.100.7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
+        QTest::newRow("in IPv4 on the adapter") << in("198.51.100.7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
+        QTest::newRow("out IPv6 on the adapter") << out("2001:db8::7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
+        QTest::newRow("in IPv6 on the adapter") << in("2001:db8::7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
+        QTest::newRow("nothing blocks the uplink's web") << out("198.51.100.7", kTcp, 443) << kPass << "";
+        QTest::newRow("DNS stays blocked") << out("198.51.100.53", kUdp, 53, kVpnAdapter) << kBlock << "other DNS";
     }
 
     void killSwitchWithAdapter()
     {
         QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
-        QVERIFY(firewall().peerFilterIds().isEmpty());
-        QVERIFY(!m_fixture->installedTitles().contains("Block Internet"));
-        QCOMPARE(m_fixture->installedTitles().count("Allow usage of VPN Adapter"), 4);
+        QVERIFY(!firewall().policy().blocksEverything);
+        QCOMPARE(firewall().policy().tunnelLinks, QList<quint32> { kVpnAdapter });
+        // Asked again, the link is named once.
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
+        QCOMPARE(firewall().policy().tunnelLinks, QList<quint32> { kVpnAdapter });
         verifyDecision();
+    }
+
+    // A second connection's link passes beside the first one's.
+    void twoTunnelLinks()
+    {
+        QVERIFY(firewall().enableKillSwitch(-1));
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter) + 1));
+        for (const quint32 link : { kVpnAdapter, kVpnAdapter + 1 }) {
+            const Decision decision = m_fixture->decide(out("198.51.100.7", kTcp, 443, link));
+            QCOMPARE(decision.rule, QStringLiteral("tunnel"));
+            QCOMPARE(decision.verdict, kPass);
+        }
+        QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).verdict, kBlock);
     }
 
     void allowTrafficRanges_data()
     {
         QTest::addColumn<QStringList>("ranges");
         addDecisionColumns();
-        const QString bypass = "Allow killswitch bypass traffic", blockAll = "Block Internet";
+        const QString bypass = "exceptions", blockAll = "everything else";
 
         const QStringList tenSlashEight { "10.0.0.0/8" };
-        QTest::newRow("10/8: first out") << tenSlashEight << out("10.0.0.0", kTcp, 443) << kPermit << bypass;
-        QTest::newRow("10/8: last in") << tenSlashEight << in("10.255.255.255", kTcp, 443) << kPermit << bypass;
+        QTest::newRow("10/8: first out") << tenSlashEight << out("10.0.0.0", kTcp, 443) << kPass << bypass;
+        QTest::newRow("10/8: last in") << tenSlashEight << in("10.255.255.255", kTcp, 443) << kPass << bypass;
         QTest::newRow("10/8: below") << tenSlashEight << out("9.255.255.255", kTcp, 443) << kBlock << blockAll;
         QTest::newRow("10/8: above") << tenSlashEight << in("11.0.0.0", kTcp, 443) << kBlock << blockAll;
+        QTest::newRow("10/8: DNS inside") << tenSlashEight << out("10.1.1.1", kUdp, 53) << kPass << bypass;
         const QStringList network { "192.168.1.77/24" };
-        QTest::newRow("/24 from a host: network address") << network << out("192.168.1.0", kTcp, 443) << kPermit << bypass;
-        QTest::newRow("/24 from a host: last") << network << out("192.168.1.255", kTcp, 443) << kPermit << bypass;
+        QTest::newRow("/24 from a host: network address") << network << out("192.168.1.0", kTcp, 443) << kPass << bypass;
+        QTest::newRow("/24 from a host: last") << network << out("192.168.1.255", kTcp, 443) << kPass << bypass;
         QTest::newRow("/24 from a host: next network") << network << out("192.168.2.0", kTcp, 443) << kBlock << blockAll;
         const QStringList host { "192.168.1.77" };
-        QTest::newRow("host: itself") << host << in("192.168.1.77", kUdp, 500) << kPermit << bypass;
+        QTest::newRow("host: itself") << host << in("192.168.1.77", kUdp, 500) << kPass << bypass;
         QTest::newRow("host: below") << host << out("192.168.1.76", kTcp, 443) << kBlock << blockAll;
         QTest::newRow("host: above") << host << out("192.168.1.78", kTcp, 443) << kBlock << blockAll;
     }
@@ -232,68 +282,63 @@ private slots:
         QFETCH(QStringList, ranges);
         QVERIFY(firewall().enableKillSwitch(-1));
         QVERIFY(firewall().allowTrafficRanges(ranges));
-        QCOMPARE(firewall().bypassFilterIds().size(), 2 * ranges.size());
+        QCOMPARE(firewall().policy().allowedRanges.size(), ranges.size());
         verifyDecision();
-        QFETCH(Packet, packet);
-        const Decision decision = m_fixture->decide(packet);
-        QCOMPARE(decision.decidingFilter->filter.weight, quint8(decision.action == FilterAction::Permit ? 13 : 7));
     }
 
     void anotherRangeListTakesTheFirstAway()
     {
         QVERIFY(firewall().enableKillSwitch(-1));
-        const int baseline = int(m_fixture->engine().filters().size());
         QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8", "172.16.0.0/12" }));
-        QCOMPARE(m_fixture->decide(out("10.1.1.1", kTcp, 443)).action, FilterAction::Permit);
+        QCOMPARE(m_fixture->decide(out("10.1.1.1", kTcp, 443)).verdict, kPass);
 
         QVERIFY(firewall().allowTrafficRanges({ "192.168.1.0/24" }));
-        QCOMPARE(m_fixture->decide(out("10.1.1.1", kTcp, 443)).action, FilterAction::Block);
-        QCOMPARE(m_fixture->decide(in("172.16.0.1", kTcp, 443)).action, FilterAction::Block);
-        QCOMPARE(m_fixture->decide(out("192.168.1.5", kTcp, 443)).action, FilterAction::Permit);
-        QCOMPARE(int(m_fixture->engine().filters().size()), baseline + 2);
+        QCOMPARE(m_fixture->decide(out("10.1.1.1", kTcp, 443)).verdict, kBlock);
+        QCOMPARE(m_fixture->decide(in("172.16.0.1", kTcp, 443)).verdict, kBlock);
+        QCOMPARE(m_fixture->decide(out("192.168.1.5", kTcp, 443)).verdict, kPass);
+        QCOMPARE(table().setElements("exceptions4").size(), 1);
 
         QVERIFY(firewall().allowTrafficRanges({}));
-        QCOMPARE(m_fixture->decide(out("192.168.1.5", kTcp, 443)).action, FilterAction::Block);
-        QVERIFY(firewall().bypassFilterIds().isEmpty());
+        QCOMPARE(m_fixture->decide(out("192.168.1.5", kTcp, 443)).verdict, kBlock);
+        QVERIFY(firewall().policy().allowedRanges.isEmpty());
 
         QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8" }));
         QVERIFY(firewall().disableKillSwitch());
-        QVERIFY(m_fixture->engine().filters().isEmpty());
+        QVERIFY(table().isEmpty());
     }
 
     void peerTraffic_data()
     {
         addDecisionColumns();
-        const QString blockRange = "Block Internet", dnsServer = "Allow DNS-Server", excluded = "Allow Ecxlude route";
-        QTest::newRow("DNS to the peer's server") << out("192.0.2.53", kUdp, 53) << kPermit << dnsServer;
-        QTest::newRow("DNS answer from the peer's server") << in("192.0.2.53", kTcp, 53) << kPermit << dnsServer;
-        QTest::newRow("DNS to another server") << out("203.0.113.53", kUdp, 53) << kBlock << "Block all DNS";
+        const QString blockRange = "blocked ranges", dnsServer = "DNS servers", excluded = "exceptions";
+        QTest::newRow("DNS to the peer's server") << out("192.0.2.53", kUdp, 53) << kPass << dnsServer;
+        QTest::newRow("DNS answer from the peer's server") << in("192.0.2.53", kTcp, 53) << kPass << dnsServer;
+        QTest::newRow("DNS to another server") << out("203.0.113.53", kUdp, 53) << kBlock << "other DNS";
         QTest::newRow("web to another port of the DNS server") << out("192.0.2.53", kTcp, 443) << kBlock << blockRange;
-        QTest::newRow("the VPN server is excluded") << out("203.0.113.10", kUdp, 1194) << kPermit << excluded;
-        QTest::newRow("an excluded range") << in("198.51.100.200", kTcp, 443) << kPermit << excluded;
+        QTest::newRow("the VPN server is excluded") << out("203.0.113.10", kUdp, 1194) << kPass << excluded;
+        QTest::newRow("an excluded range") << in("198.51.100.200", kTcp, 443) << kPass << excluded;
         QTest::newRow("outside the excluded range") << out("198.51.101.1", kTcp, 443) << kBlock << blockRange;
         QTest::newRow("next to the VPN server") << out("203.0.113.11", kTcp, 443) << kBlock << blockRange;
         QTest::newRow("IPv6 through the uplink") << out("2001:db8::7", kTcp, 443) << kBlock << blockRange;
-        QTest::newRow("through the VPN adapter") << out("203.0.113.11", kTcp, 443, kVpnAdapter) << kPermit
-                                                 << "Allow usage of VPN Adapter";
+        QTest::newRow("through the VPN adapter") << out("203.0.113.11", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
     }
 
     void peerTraffic()
     {
         QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
         QVERIFY(firewall().enablePeerTraffic(peerConfig()));
-        // Two ranges, one DNS server, two excluded entries, two filters each.
-        QCOMPARE(firewall().peerFilterIds().value("openvpn").size(), 10);
-        QCOMPARE(m_fixture->installedTitles().count("Allow DNS-Server"), 2);
-        QCOMPARE(m_fixture->installedTitles().count("Allow extra IPv6 DNS-Server"), 0);
-        for (const InstalledFilter &filter : m_fixture->engine().filters()) {
-            if (filter.filter.displayName == "Block Internet")
-                QCOMPARE(filter.filter.weight, quint8(0));
-        }
+        // Two ranges blocked, one DNS server, two excluded entries.
+        const KillSwitchPolicy &policy = firewall().policy();
+        QCOMPARE(policy.blockedRanges.size(), 2);
+        QCOMPARE(policy.dnsServers, QList<QHostAddress> { QHostAddress(QStringLiteral("192.0.2.53")) });
+        QCOMPARE(policy.peerExceptions, (QList<AddressRange> { range("203.0.113.10", "203.0.113.10"),
+                                                                range("198.51.100.0", "198.51.100.255") }));
         QCOMPARE(m_fixture->loggedCount("Enabling traffic for peeropenvpn"), 1);
         verifyDecision();
     }
 
+    // A DNS server that is the tunnel's gateway is asked on the gateway's
+    // IPv6 address too, when the peer names one.
     void dnsServerAtTheGateway()
     {
         InterfaceConfig config = peerConfig();
@@ -301,14 +346,17 @@ private slots:
         config.secondaryDnsServer = QStringLiteral("192.0.2.54");
         QVERIFY(firewall().enableKillSwitch(-1));
         QVERIFY(firewall().enablePeerTraffic(config));
-        QCOMPARE(m_fixture->installedTitles().count("Allow DNS-Server"), 4);
-        QCOMPARE(m_fixture->installedTitles().count("Allow extra IPv6 DNS-Server"), 2);
-        // With no IPv6 gateway given, the extra permit is for the IPv6 null address.
-        const Decision extra = m_fixture->decide(out("::", kUdp, 53));
-        QCOMPARE(extra.decidingFilter->filter.displayName, QStringLiteral("Allow extra IPv6 DNS-Server"));
-        QCOMPARE(m_fixture->decide(out("10.8.0.1", kUdp, 53)).action, FilterAction::Permit);
-        QCOMPARE(m_fixture->decide(out("192.0.2.54", kTcp, 53)).action, FilterAction::Permit);
-        QCOMPARE(m_fixture->decide(out("2001:db8::53", kUdp, 53)).action, FilterAction::Block);
+        QCOMPARE(firewall().policy().dnsServers.size(), 2);
+        QCOMPARE(m_fixture->decide(out("10.8.0.1", kUdp, 53)).verdict, kPass);
+        QCOMPARE(m_fixture->decide(out("192.0.2.54", kTcp, 53)).verdict, kPass);
+        QCOMPARE(m_fixture->decide(out("2001:db8::53", kUdp, 53)).verdict, kBlock);
+        QCOMPARE(m_fixture->decide(out("::", kUdp, 53)).verdict, kBlock);
+
+        config.serverIpv6Gateway = QStringLiteral("fd00::1");
+        QVERIFY(firewall().enablePeerTraffic(config));
+        const Decision extra = m_fixture->decide(out("fd00::1", kUdp, 53));
+        QCOMPARE(extra.rule, QStringLiteral("DNS servers"));
+        QCOMPARE(extra.verdict, kPass);
     }
 
     void disableKillSwitchTwice()
@@ -317,73 +365,83 @@ private slots:
         QVERIFY(firewall().enablePeerTraffic(peerConfig()));
         QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8" }));
         QVERIFY(firewall().disableKillSwitch());
-        QVERIFY(m_fixture->engine().filters().isEmpty());
-        QVERIFY(firewall().activeFilterIds().isEmpty() && firewall().peerFilterIds().isEmpty());
+        QVERIFY(table().isEmpty());
+        QVERIFY(firewall().policy().isEmpty());
         QVERIFY(firewall().disableKillSwitch());
         QCOMPARE(m_fixture->loggedCount("Firewall Disabled!"), 2);
-        QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).action, FilterAction::Permit);
+        QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).verdict, kPass);
     }
 
-    // The firewall's filters vanish with its dynamic session, as with the process.
-    void filtersEndWithTheFirewall()
+    // The table ends with the firewall, as with the process, unless it is
+    // left in place to block past it.
+    void tableEndsWithTheFirewall()
     {
         QVERIFY(firewall().enableKillSwitch(-1));
         m_fixture->destroyFirewall();
-        QVERIFY(m_fixture->engine().filters().isEmpty());
-        QCOMPARE(m_fixture->engine().openSessionCount(), 0);
+        QVERIFY(table().isEmpty());
+
+        QVERIFY(firewall().enableKillSwitch(-1));
+        Firewall::leaveInstanceInPlace();
+        m_fixture->destroyFirewall();
+        QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).verdict, kBlock);
+
+        // The next one takes it over: it blocks until the start has put its
+        // own policy in place and dropped what was left.
+        QVERIFY(m_fixture->create());
+        QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).verdict, kBlock);
+        QVERIFY(firewall().dropLeftovers());
+        QVERIFY(table().isEmpty());
+        QVERIFY(firewall().enableKillSwitch(-1));
+        Firewall::leaveInstanceInPlace();
+        m_fixture->destroyFirewall();
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
+        QVERIFY(firewall().dropLeftovers());
+        QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).verdict, kPass);
+        QCOMPARE(m_fixture->decide(out("198.51.100.7", kUdp, 53, kVpnAdapter)).verdict, kBlock);
     }
 
-    // operation: the call made after a successful create.
-    void failedSteps_data()
+    // The kernel refuses the change's one batch: the table and the policy
+    // stay as they were; what would open something falls back to the kill
+    // switch's disable, a block is tried once more and never fallen back
+    // from.
+    void refusedChanges_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::addColumn<EngineCall>("call");
-        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("answer");
         QTest::addColumn<int>("fallbacks");
-        QTest::addColumn<QStringList>("installedAfter");
-
-        // The kill switch goes in as one transaction: whatever step fails,
-        // none of its filters stays.
-        QTest::newRow("adapter: begin") << "adapter" << EngineCall::BeginTransaction << 1 << 1 << QStringList();
-        QTest::newRow("adapter: an add") << "adapter" << EngineCall::AddFilter << 3 << 1 << QStringList();
-        QTest::newRow("adapter: DHCP add") << "adapter" << EngineCall::AddFilter << 6 << 1 << QStringList();
-        QTest::newRow("adapter: DNS block add") << "adapter" << EngineCall::AddFilter << 9 << 1 << QStringList();
-        QTest::newRow("adapter: commit") << "adapter" << EngineCall::CommitTransaction << 1 << 0 << QStringList();
-        QTest::newRow("blocks: first add") << "blocks" << EngineCall::AddFilter << 1 << 0 << QStringList();
-        QTest::newRow("blocks: IPv6 add") << "blocks" << EngineCall::AddFilter << 3 << 0 << QStringList();
-        // Once the blocks are in, a failure beside them leaves the blocks alone in place.
-        QTest::newRow("blocks: DHCP add") << "blocks" << EngineCall::AddFilter << 6 << 0 << QStringList(4, "Block Internet");
-        QTest::newRow("blocks: commit") << "blocks" << EngineCall::CommitTransaction << 1 << 0
-                                        << QStringList(4, "Block Internet");
-        QTest::newRow("peer: begin") << "peer" << EngineCall::BeginTransaction << 1 << 1 << QStringList();
-        QTest::newRow("peer: range add") << "peer" << EngineCall::AddFilter << 2 << 1 << QStringList();
-        QTest::newRow("peer: DNS add") << "peer" << EngineCall::AddFilter << 5 << 1 << QStringList();
-        QTest::newRow("peer: commit") << "peer" << EngineCall::CommitTransaction << 1 << 1 << QStringList();
-        QTest::newRow("ranges: add") << "ranges" << EngineCall::AddFilter << 2 << 1 << QStringList();
-        QTest::newRow("ranges: commit") << "ranges" << EngineCall::CommitTransaction << 1 << 1 << QStringList();
-        QTest::newRow("disable: begin") << "disable" << EngineCall::BeginTransaction << 1 << 0
-                                        << QStringList(2, "Allow killswitch bypass traffic");
-        QTest::newRow("disable: commit") << "disable" << EngineCall::CommitTransaction << 1 << 0
-                                         << QStringList(2, "Allow killswitch bypass traffic");
+        QTest::addColumn<int>("loads");
+        QTest::newRow("adapter") << "adapter" << false << false << 1 << 1;
+        QTest::newRow("blocks, refused once") << "blocks" << false << true << 0 << 2;
+        QTest::newRow("blocks, refused every time") << "blocks" << true << false << 0 << 2;
+        QTest::newRow("block everything instead, refused once") << "instead" << false << true << 0 << 2;
+        QTest::newRow("block everything instead, refused every time") << "instead" << true << false << 0 << 2;
+        QTest::newRow("peer") << "peer" << false << false << 1 << 1;
+        QTest::newRow("ranges") << "ranges" << false << false << 1 << 1;
+        QTest::newRow("disable") << "disable" << false << false << 0 << 1;
     }
 
-    void failedSteps()
+    void refusedChanges()
     {
         QFETCH(QString, operation);
-        QFETCH(EngineCall, call);
-        QFETCH(int, occurrence);
-        QFETCH(int, fallbacks);
-        QFETCH(QStringList, installedAfter);
+        QFETCH(bool, always);
         Firewall &fw = firewall();
-        if (operation == "disable")
-            QVERIFY(fw.allowTrafficRanges({ "10.0.0.0/8" }));
+        QVERIFY(fw.allowTrafficRanges({ "10.0.0.0/8" }));
+        const KillSwitchPolicy before = fw.policy();
+        const NftablesRuleset tableBefore = table();
+        const int loadsBefore = m_fixture->nftables().runCount();
 
-        m_fixture->engine().failCall(call, occurrence);
-        bool result = true;
+        if (always)
+            m_fixture->nftables().refuseEveryRun();
+        else
+            m_fixture->nftables().refuseRun();
+        bool result = false;
         if (operation == "adapter")
             result = fw.enableKillSwitch(int(kVpnAdapter));
         else if (operation == "blocks")
             result = fw.enableKillSwitch(-1);
+        else if (operation == "instead")
+            result = fw.blockEverythingInstead();
         else if (operation == "peer")
             result = fw.enablePeerTraffic(peerConfig());
         else if (operation == "ranges")
@@ -391,59 +449,65 @@ private slots:
         else if (operation == "disable")
             result = fw.disableKillSwitch();
 
-        QVERIFY(!result);
-        QCOMPARE(m_fixture->fallbacks(), fallbacks);
-        QCOMPARE(m_fixture->installedTitles(), installedAfter);
-        if (operation == "blocks")
-            QCOMPARE(fw.peerFilterIds().value("killswitch").size(), installedAfter.size());
-        if (operation == "disable")
-            QCOMPARE(fw.bypassFilterIds().size(), 2);
-        // Nothing is left half-open: the next call works.
-        m_fixture->engine().clearFailures();
+        QTEST(result, "answer");
+        QTEST(m_fixture->fallbacks(), "fallbacks");
+        QTEST(m_fixture->nftables().runCount() - loadsBefore, "loads");
+        if (!result) {
+            QVERIFY(fw.policy() == before);
+            QCOMPARE(table().objects, tableBefore.objects);
+        } else {
+            QVERIFY(fw.policy().blocksEverything);
+            QCOMPARE(m_fixture->decide(out("198.51.100.7", kTcp, 443)).verdict, kBlock);
+        }
+        // Nothing is left half-done: the next change takes.
+        m_fixture->nftables().clearRefusals();
         QVERIFY(fw.disableKillSwitch());
-        QVERIFY(m_fixture->engine().filters().isEmpty());
+        QVERIFY(table().isEmpty());
     }
 
     // Block-everything takes the place of a tunnel's exceptions in one
-    // transaction; a refused add leaves the earlier table as it was.
+    // transaction; a refused one leaves the earlier table as it was.
     void blockEverythingInstead()
     {
         QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
         QVERIFY(firewall().enablePeerTraffic(peerConfig()));
         QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8" }));
-        const QList<InstalledFilter> before = m_fixture->engine().filters();
+        const NftablesRuleset before = table();
 
-        m_fixture->engine().failCall(EngineCall::AddFilter, 2);
+        m_fixture->nftables().refuseEveryRun();
         QVERIFY(!firewall().blockEverythingInstead());
-        QCOMPARE(m_fixture->engine().filters().size(), before.size());
+        QCOMPARE(table().objects, before.objects);
         QCOMPARE(m_fixture->fallbacks(), 0);
 
+        m_fixture->nftables().clearRefusals();
         QVERIFY(firewall().blockEverythingInstead());
         for (const Packet &packet : { out("203.0.113.10", kUdp, 1194), out("10.1.2.3", kTcp, 443),
-                                      out("203.0.113.11", kTcp, 443, kVpnAdapter), out("2001:db8::7", kTcp, 443) })
-            QCOMPARE(m_fixture->decide(packet).action, kBlock);
-        QCOMPARE(m_fixture->decide(out("255.255.255.255", kUdp, 67).withLocalPort(68)).action, kPermit);
-        QVERIFY(firewall().peerFilterIds().value("openvpn").isEmpty());
-        QVERIFY(firewall().bypassFilterIds().isEmpty());
+                                      out("203.0.113.11", kTcp, 443, kVpnAdapter), out("2001:db8::7", kTcp, 443),
+                                      out("192.0.2.53", kUdp, 53) })
+            QCOMPARE(m_fixture->decide(packet).verdict, kBlock);
+        QCOMPARE(m_fixture->decide(out("255.255.255.255", kUdp, 67).withLocalPort(68)).verdict, kPass);
+        QVERIFY(firewall().policy().peerExceptions.isEmpty());
+        QVERIFY(firewall().policy().allowedRanges.isEmpty());
+        QVERIFY(firewall().policy().tunnelLinks.isEmpty());
         QVERIFY(firewall().disableKillSwitch());
-        QVERIFY(m_fixture->engine().filters().isEmpty());
+        QVERIFY(table().isEmpty());
     }
 
-    // Each change of the kill switch reaches the engine as one commit, so
-    // the kernel's engine loads its table once per change.
-    void oneCommitPerChange_data()
+    // Each change of the kill switch reaches the kernel as one batch, which
+    // it takes whole or not at all.
+    void oneTransactionPerChange_data()
     {
         QTest::addColumn<QString>("operation");
         for (const char *operation : { "adapter", "blocks", "block everything instead", "peer", "ranges", "disable" })
             QTest::newRow(operation) << QString::fromLatin1(operation);
     }
 
-    void oneCommitPerChange()
+    void oneTransactionPerChange()
     {
         QFETCH(QString, operation);
         Firewall &fw = firewall();
         QVERIFY(fw.enableKillSwitch(int(kVpnAdapter)));
-        const int commitsBefore = m_fixture->engine().callCount(EngineCall::CommitTransaction);
+        const int loadsBefore = m_fixture->nftables().runCount();
         bool result = false;
         if (operation == "adapter")
             result = fw.enableKillSwitch(int(kVpnAdapter));
@@ -458,49 +522,18 @@ private slots:
         else if (operation == "disable")
             result = fw.disableKillSwitch();
         QVERIFY(result);
-        QCOMPARE(m_fixture->engine().callCount(EngineCall::CommitTransaction) - commitsBefore, 1);
+        QCOMPARE(m_fixture->nftables().runCount() - loadsBefore, 1);
     }
 
-    void failedStepWithoutKillSwitchRemovesFilters()
+    // Without a fallback set, a refused opening lifts the firewall's own table.
+    void refusedOpeningWithoutAFallbackLiftsTheTable()
     {
         Firewall::setFallback({});
-        // The DNS block's add, after the adapter's and DHCP's eight.
-        m_fixture->engine().failCall(EngineCall::AddFilter, 9);
+        QVERIFY(firewall().enableKillSwitch(-1));
+        m_fixture->nftables().refuseRun();
         QVERIFY(!firewall().enableKillSwitch(int(kVpnAdapter)));
-        QVERIFY(m_fixture->engine().filters().isEmpty());
-        QVERIFY(firewall().activeFilterIds().isEmpty());
-    }
-
-    void failedCreate_data()
-    {
-        QTest::addColumn<EngineCall>("call");
-        QTest::addColumn<int>("occurrence");
-        QTest::addColumn<QString>("logged");
-
-        QTest::newRow("dynamic session") << EngineCall::OpenSession << 1 << "Filter engine openSession (dynamic) failed:";
-        QTest::newRow("set-up session") << EngineCall::OpenSession << 2 << "Filter engine openSession (set-up) failed:";
-        QTest::newRow("lookup") << EngineCall::FindSublayer << 1 << "Filter engine findSublayer failed:";
-        QTest::newRow("second lookup") << EngineCall::FindSublayer << 2 << "Filter engine findSublayer failed:";
-        QTest::newRow("begin") << EngineCall::BeginTransaction << 1 << "Filter engine beginTransaction failed:";
-        QTest::newRow("sublayer add") << EngineCall::AddSublayer << 1 << "Filter engine addSublayer failed:";
-        QTest::newRow("commit") << EngineCall::CommitTransaction << 2 << "Filter engine commitTransaction failed:";
-    }
-
-    void failedCreate()
-    {
-        QFETCH(EngineCall, call);
-        QFETCH(int, occurrence);
-        QFETCH(QString, logged);
-
-        m_fixture->engine().failCall(call, occurrence);
-        QCOMPARE(m_fixture->create(), nullptr);
-        QCOMPARE(m_fixture->engine().openSessionCount(), 0);
-        QVERIFY2(std::any_of(m_fixture->logged().cbegin(), m_fixture->logged().cend(),
-                             [&](const QString &line) { return line.startsWith(logged); }),
-                 qPrintable(m_fixture->logged().join('|')));
-        // Nothing was kept: the next create starts from the beginning.
-        QVERIFY(m_fixture->create());
-        QCOMPARE(m_fixture->engine().sublayers().size(), 2);
+        QVERIFY(table().isEmpty());
+        QVERIFY(firewall().policy().isEmpty());
     }
 
     void unparsableRangesLeaveIpv4Alone()
@@ -508,17 +541,14 @@ private slots:
         QVERIFY(firewall().enableKillSwitch(-1));
         const QList<Packet> probes = { out("10.0.0.1", kTcp, 443), in("192.168.1.1", kUdp, 53),
                                        out("0.0.0.0", kTcp, 80), out("255.255.255.255", kUdp, 67).withLocalPort(68) };
-        QList<FilterAction> before;
+        QList<Verdict> before;
         for (const Packet &packet : probes)
-            before.append(m_fixture->decide(packet).action);
+            before.append(m_fixture->decide(packet).verdict);
 
         QVERIFY(firewall().allowTrafficRanges({ "not a range", "10.0.0.0/40", "", "300.1.1.1/8" }));
-        for (const InstalledFilter &filter : m_fixture->engine().filters()) {
-            if (firewall().bypassFilterIds().contains(filter.id))
-                QVERIFY(filter.filter.layer == FilterLayer::ConnectV6 || filter.filter.layer == FilterLayer::AcceptV6);
-        }
+        QVERIFY(firewall().policy().allowedRanges.isEmpty());
         for (int i = 0; i < probes.size(); ++i)
-            QCOMPARE(m_fixture->decide(probes.at(i)).action, before.at(i));
+            QCOMPARE(m_fixture->decide(probes.at(i)).verdict, before.at(i));
     }
 
     void dnsEntryThatIsNoAddress()
@@ -527,9 +557,10 @@ private slots:
         config.allowedDnsServers = { QStringLiteral("dns.example"), QStringLiteral("192.0.2.99") };
         QVERIFY(firewall().enableKillSwitch(-1));
         QVERIFY(firewall().enablePeerTraffic(config));
-        QCOMPARE(m_fixture->decide(out("192.0.2.99", kUdp, 53)).action, FilterAction::Permit);
-        QCOMPARE(m_fixture->decide(out("203.0.113.53", kUdp, 53)).action, FilterAction::Block);
-        QCOMPARE(m_fixture->loggedCount("Allow DNS: dns.example"), 1);
+        QCOMPARE(firewall().policy().dnsServers,
+                 (QList<QHostAddress> { QHostAddress(QStringLiteral("192.0.2.53")), QHostAddress(QStringLiteral("192.0.2.99")) }));
+        QCOMPARE(m_fixture->decide(out("192.0.2.99", kUdp, 53)).verdict, kPass);
+        QCOMPARE(m_fixture->decide(out("203.0.113.53", kUdp, 53)).verdict, kBlock);
     }
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include "service/base/servicemachinesettings.h"
@@ -10,7 +12,7 @@
 #include "service/network/firewall/firewall.h"
 #include "service/network/firewall/firewallplatform.h"
 #include "service/network/killswitch/killswitch.h"
-#include "tests/doubles/platform/firewall/inmemoryfilterengine.h"
+#include "tests/doubles/platform/firewall/inmemorynftables.h"
 
 namespace corvel::killswitchtest {
 
@@ -41,16 +43,16 @@ public:
     QList<Call> calls;
 };
 
-// The process's kill switch over a fresh in-memory engine, with its machine
-// settings in a folder of the fixture's own, no allowed range and no peer.
+// The process's kill switch over a fresh in-memory nftables, with its
+// machine settings in a folder of the fixture's own, no allowed range and no
+// peer.
 class KillSwitchFixture
 {
 public:
     KillSwitchFixture()
     {
         qputenv("KY_MACHINE_SETTINGS_DIR", m_dir.filePath(QStringLiteral("machine")).toUtf8());
-        m_engine = std::make_shared<InMemoryFilterEngine>(m_dir.filePath(QStringLiteral("engine.json")));
-        Firewall::usePlatform({ m_engine, systemLoopbackInterfaces });
+        Firewall::usePlatform({ m_nftables });
         setStrict(false);
         // The kill switch outlives the fixtures: what an earlier one let out
         // or held goes with a release.
@@ -64,9 +66,12 @@ public:
     }
 
     static KillSwitch &killSwitch() { return *KillSwitch::instance(); }
-    InMemoryFilterEngine &engine() { return *m_engine; }
-    Decision decide(const Packet &packet) const { return m_engine->decide(packet); }
-    FilterAction action(const Packet &packet) const { return decide(packet).action; }
+    InMemoryNftables &nftables() { return *m_nftables; }
+    Decision decide(const Packet &packet) const { return m_nftables->decide(packet); }
+    Verdict verdict(const Packet &packet) const { return decide(packet).verdict; }
+    // What the kernel's table holds, in the kill switch's terms.
+    static KillSwitchPolicy policy() { return Firewall::create(nullptr)->policy(); }
+    QJsonArray table() const { return m_nftables->ruleset().objects; }
 
     static platform::MachineSettings settings()
     {
@@ -75,24 +80,22 @@ public:
     static bool setStrict(bool strict) { return settings().setValue(QStringLiteral("strictKillSwitchEnabled"), strict).ok(); }
     static QVariant storedStrict() { return settings().value(QStringLiteral("strictKillSwitchEnabled")); }
 
-    QList<quint64> filterIds() const
-    {
-        QList<quint64> ids;
-        for (const InstalledFilter &installed : m_engine->filters())
-            ids.append(installed.id);
-        return ids;
-    }
-    int countTitled(const QString &title) const
-    {
-        int count = 0;
-        for (const InstalledFilter &installed : m_engine->filters())
-            count += installed.filter.displayName == title ? 1 : 0;
-        return count;
-    }
-
 private:
     QTemporaryDir m_dir;
-    std::shared_ptr<InMemoryFilterEngine> m_engine;
+    std::shared_ptr<InMemoryNftables> m_nftables = std::make_shared<InMemoryNftables>();
 };
+
+// Whether everything the earlier policy let pass or blocked, the later one
+// still does.
+inline bool keeps(const KillSwitchPolicy &earlier, const KillSwitchPolicy &later)
+{
+    const auto within = [](const auto &part, const auto &whole) {
+        return std::all_of(part.cbegin(), part.cend(), [&](const auto &entry) { return whole.contains(entry); });
+    };
+    return within(earlier.peerExceptions, later.peerExceptions) && within(earlier.allowedRanges, later.allowedRanges)
+        && within(earlier.dnsServers, later.dnsServers) && within(earlier.tunnelLinks, later.tunnelLinks)
+        && within(earlier.blockedRanges, later.blockedRanges) && (!earlier.blocksOtherDns || later.blocksOtherDns)
+        && (!earlier.blocksEverything || later.blocksEverything);
+}
 
 } // namespace corvel::killswitchtest

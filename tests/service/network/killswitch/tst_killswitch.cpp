@@ -8,13 +8,12 @@
 using namespace corvel;
 using namespace corvel::killswitchtest;
 
-Q_DECLARE_METATYPE(FilterAction)
+Q_DECLARE_METATYPE(Verdict)
 
 namespace {
 
-constexpr auto kPermit = FilterAction::Permit;
-constexpr auto kBlock = FilterAction::Block;
-const QString kBypass = QStringLiteral("Allow killswitch bypass traffic");
+constexpr auto kPermit = Verdict::Pass;
+constexpr auto kBlock = Verdict::Block;
 const char kAddRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting addAllowedRange";
 const char kResetRejected[] = "IPC: invalid IP/CIDR in ranges, rejecting resetAllowedRange";
 const char kAddTooWide[] = "IPC: ranges open half an address family or more, rejecting addAllowedRange";
@@ -106,7 +105,7 @@ private slots:
     void cleanup() { m_fixture.reset(); }
 
     // Every list starts from one allowed range; a refused list changes
-    // neither the list nor a filter. Ranges that add up to half of IPv4 or
+    // neither the list nor the table. Ranges that add up to half of IPv4 or
     // more are refused however narrow each one is.
     void allowedRanges_data()
     {
@@ -160,8 +159,8 @@ private slots:
         QTest::newRow("reset with a bad entry") << true << QStringList { "10.0.0.0/8", "1.2.3" }
                                                 << Outcome::InvalidRange << before;
         QTest::newRow("reset to everything") << true << QStringList { "0.0.0.0/0" } << Outcome::TooWide << before;
-        // The firewall's fallback removes every filter: the list goes with
-        // them, so that no later list brings a range back unasked.
+        // The firewall's fallback lifts the table: the list goes with it, so
+        // that no later list brings a range back unasked.
         QTest::newRow("firewall refuses: the list goes with the filters")
                 << false << QStringList { "10.0.0.0/8" } << Outcome::EngineRefuses << QStringList {};
         QTest::newRow("firewall refuses a reset: the list goes with the filters")
@@ -176,11 +175,11 @@ private slots:
         QFETCH(QStringList, expected);
         KillSwitch &killSwitch = m_fixture->killSwitch();
         QVERIFY(killSwitch.addAllowedRange({ "192.0.2.0/24" }));
-        const QList<quint64> filtersBefore = m_fixture->filterIds();
+        const QJsonArray tableBefore = m_fixture->table();
         if (ranges.size() == 1)
             QCOMPARE(KillSwitch::isValidRange(ranges.first()), outcome != Outcome::InvalidRange);
         if (outcome == Outcome::EngineRefuses)
-            m_fixture->engine().failEveryCall(EngineCall::AddFilter);
+            m_fixture->nftables().refuseRun();
         else if (outcome == Outcome::InvalidRange)
             QTest::ignoreMessage(QtCriticalMsg, reset ? kResetRejected : kAddRejected);
         else if (outcome == Outcome::TooWide)
@@ -190,17 +189,17 @@ private slots:
                  outcome == Outcome::Taken);
         QCOMPARE(killSwitch.allowedRanges(), expected);
         if (outcome == Outcome::Taken)
-            QCOMPARE(m_fixture->countTitled(kBypass), 2 * int(expected.size()));
+            QCOMPARE(KillSwitchFixture::policy().allowedRanges.size(), expected.size());
         else if (outcome != Outcome::EngineRefuses)
-            QCOMPARE(m_fixture->filterIds(), filtersBefore);
-        else // the fallback removed the filters
-            QVERIFY(m_fixture->filterIds().isEmpty());
+            QCOMPARE(m_fixture->table(), tableBefore);
+        else // the fallback lifted the table
+            QVERIFY(m_fixture->table().isEmpty());
     }
 
     // What the allowed ranges and the peers' records let out is counted
     // together, across calls, until a disconnect takes the peers' filters
     // away: half of IPv4 is never reached in two steps either. A refused
-    // call changes no filter and no list.
+    // call changes neither the table nor a list.
     void halfTheSpaceAcrossCalls_data()
     {
         QTest::addColumn<QStringList>("allowed");
@@ -253,12 +252,12 @@ private slots:
         HookDaemon daemon;
         KillSwitch &killSwitch = m_fixture->killSwitch();
         QVERIFY(killSwitch.addAllowedRange(allowed));
-        QList<quint64> filters = m_fixture->filterIds();
+        QJsonArray table = m_fixture->table();
         if (!peerTaken)
             QTest::ignoreMessage(QtWarningMsg, kPeerTooWide);
         QCOMPARE(killSwitch.enablePeerTraffic(peer), peerTaken);
         if (!peerTaken) {
-            QCOMPARE(m_fixture->filterIds(), filters);
+            QCOMPARE(m_fixture->table(), table);
             QVERIFY(daemon.calls.isEmpty());
         }
         if (disconnect)
@@ -267,19 +266,19 @@ private slots:
             return;
         QFETCH(bool, laterTaken);
         const QStringList rangesBefore = killSwitch.allowedRanges();
-        filters = m_fixture->filterIds();
+        table = m_fixture->table();
         if (!laterTaken)
             QTest::ignoreMessage(QtCriticalMsg, kAddTooWide);
         QCOMPARE(killSwitch.addAllowedRange(later), laterTaken);
         if (!laterTaken) {
             QCOMPARE(killSwitch.allowedRanges(), rangesBefore);
-            QCOMPARE(m_fixture->filterIds(), filters);
+            QCOMPARE(m_fixture->table(), table);
         }
     }
 
     // Before each step the kill switch may hold a tunnel's state: adapter 5
     // permitted and 10.0.0.0/8 allowed.
-    // Every address or range is a filter each step puts in place anew: what
+    // Every address or range is a set element each change loads anew: what
     // the allowed ranges and the peers' records name is counted together, in
     // one call or over several, and a list or record past the bound changes
     // nothing. (A record's server and DNS server count as well.)
@@ -326,7 +325,7 @@ private slots:
             QTest::ignoreMessage(QtCriticalMsg, kTooMany);
         QCOMPARE(killSwitch.addAllowedRange(allowed), allowedTaken);
         QCOMPARE(killSwitch.allowedRanges(), allowedTaken ? allowed : QStringList());
-        const QList<quint64> filters = m_fixture->filterIds();
+        const QJsonArray table = m_fixture->table();
         const QJsonObject peer = peerRequest({ { "splitTunnelType", splitType },
                                                { "splitTunnelSites", QJsonArray::fromStringList(addresses(100000, sites)) },
                                                { "killSwitchOption", "true" } });
@@ -334,7 +333,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, kPeerTooMany);
         QCOMPARE(killSwitch.enablePeerTraffic(peer), peerTaken);
         if (!peerTaken) {
-            QCOMPARE(m_fixture->filterIds(), filters);
+            QCOMPARE(m_fixture->table(), table);
             QVERIFY(daemon.calls.isEmpty());
         }
         if (disconnect)
@@ -358,10 +357,10 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("storedStrict");
         QTest::addColumn<bool>("rangesKept");
-        QTest::addColumn<bool>("earlierFiltersKept");
-        QTest::addColumn<FilterAction>("uplink");
-        QTest::addColumn<FilterAction>("vpnAdapter");
-        QTest::addColumn<FilterAction>("allowedRange");
+        QTest::addColumn<bool>("earlierPolicyKept");
+        QTest::addColumn<Verdict>("uplink");
+        QTest::addColumn<Verdict>("vpnAdapter");
+        QTest::addColumn<Verdict>("allowedRange");
         const QJsonObject none;
         QTest::newRow("init, strict") << true << false << "init" << none << 0 << true << false << true << kBlock
                                       << kBlock << kBlock;
@@ -429,7 +428,7 @@ private slots:
             QVERIFY(killSwitch.enableKillSwitch({}, int(kVpnAdapter)));
             QVERIFY(killSwitch.addAllowedRange({ "10.0.0.0/8" }));
         }
-        const QList<quint64> before = m_fixture->filterIds();
+        const KillSwitchPolicy before = KillSwitchFixture::policy();
 
         bool answer = false;
         if (step == "init")
@@ -448,12 +447,10 @@ private slots:
 
         QTEST(KillSwitchFixture::storedStrict().toBool(), "storedStrict");
         QTEST(!killSwitch.allowedRanges().isEmpty(), "rangesKept");
-        const QList<quint64> after = m_fixture->filterIds();
-        QTEST(std::all_of(before.cbegin(), before.cend(), [&](quint64 id) { return after.contains(id); }),
-              "earlierFiltersKept");
-        QTEST(m_fixture->action(web(kUplink)), "uplink");
-        QTEST(m_fixture->action(web(kVpnAdapter)), "vpnAdapter");
-        QTEST(m_fixture->action(web(kUplink, "10.1.2.3")), "allowedRange");
+        QTEST(keeps(before, KillSwitchFixture::policy()), "earlierPolicyKept");
+        QTEST(m_fixture->verdict(web(kUplink)), "uplink");
+        QTEST(m_fixture->verdict(web(kVpnAdapter)), "vpnAdapter");
+        QTEST(m_fixture->verdict(web(kUplink, "10.1.2.3")), "allowedRange");
     }
 
     void peerTraffic_data()
@@ -462,7 +459,7 @@ private slots:
         QTest::addColumn<bool>("engineFails");
         QTest::addColumn<int>("skippedSites");
         QTest::addColumn<bool>("answer");
-        QTest::addColumn<bool>("filters");
+        QTest::addColumn<bool>("exceptions");
         QTest::addColumn<QString>("dns2");
         QTest::addColumn<QStringList>("ranges");
         QTest::addColumn<QStringList>("excluded");
@@ -595,15 +592,14 @@ private slots:
         QFETCH(QJsonValue, type);
         KillSwitch &killSwitch = m_fixture->killSwitch();
         QVERIFY(killSwitch.addAllowedRange({ "10.0.0.0/8" }));
-        const QList<quint64> before = m_fixture->filterIds();
+        const KillSwitchPolicy before = KillSwitchFixture::policy();
         QTest::ignoreMessage(QtWarningMsg, "Refusing a kill switch request with an unknown split-tunnel type");
         QVERIFY(!killSwitch.enableKillSwitch({ { "splitTunnelType", type } }, int(kVpnAdapter)));
-        QCOMPARE(m_fixture->action(web(kUplink)), kBlock);
-        QCOMPARE(m_fixture->action(web(kVpnAdapter)), kBlock);
-        QCOMPARE(m_fixture->action(web(kUplink, "10.1.2.3")), kPermit);
+        QCOMPARE(m_fixture->verdict(web(kUplink)), kBlock);
+        QCOMPARE(m_fixture->verdict(web(kVpnAdapter)), kBlock);
+        QCOMPARE(m_fixture->verdict(web(kUplink, "10.1.2.3")), kPermit);
         QCOMPARE(killSwitch.allowedRanges(), QStringList { "10.0.0.0/8" });
-        const QList<quint64> after = m_fixture->filterIds();
-        QVERIFY(std::all_of(before.cbegin(), before.cend(), [&](quint64 id) { return after.contains(id); }));
+        QVERIFY(keeps(before, KillSwitchFixture::policy()));
     }
 
     void peerTraffic()
@@ -618,12 +614,12 @@ private slots:
         for (int i = 0; i < skippedSites; ++i)
             QTest::ignoreMessage(QtWarningMsg, kSiteSkipped);
         if (engineFails) {
-            m_fixture->engine().failEveryCall(EngineCall::AddFilter);
+            m_fixture->nftables().refuseEveryRun();
             QTest::ignoreMessage(QtWarningMsg, "Peer firewall configuration failed");
         }
 
         QCOMPARE(m_fixture->killSwitch().enablePeerTraffic(request), answer);
-        QTEST(m_fixture->countTitled("Allow Ecxlude route") > 0, "filters");
+        QTEST(!KillSwitchFixture::policy().peerExceptions.isEmpty(), "exceptions");
         if (!answer) {
             QVERIFY(daemon.calls.isEmpty());
             return;
@@ -647,36 +643,44 @@ private slots:
         }
     }
 
-    // An engine that fails in the middle of a step: the firewall's fallback
-    // reaches the disable again, which then gives up instead of calling the
-    // firewall once more. The fifth filter added is the first of the
-    // baseline, after the four that block everything; the four blocks then
-    // go in alone.
-    void persistentEngineFailure_data()
+    // The kernel refuses the strict block: a block is tried once more, so
+    // a refusal that passes still ends blocking, and one that lasts leaves
+    // the table that blocked before it. A refused block falls back to
+    // nothing, so the disable is never reached again from inside itself.
+    void refusedStrictBlock_data()
     {
         QTest::addColumn<QString>("operation");
-        // How many filters the engine is asked for; -1: not counted.
-        QTest::addColumn<int>("addFilterCalls");
-        QTest::newRow("strict disable") << "disable" << 9;
-        // The start's block fails, its fallback (a disable) blocks anew.
-        QTest::newRow("strict init") << "init" << -1;
+        QTest::addColumn<bool>("always");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("strict disable, refused once") << "disable" << false << true;
+        QTest::newRow("strict init, refused once") << "init" << false << true;
+        QTest::newRow("strict disable, refused every time") << "disable" << true << false;
+        QTest::newRow("strict init, refused every time") << "init" << true << false;
     }
 
-    void persistentEngineFailure()
+    void refusedStrictBlock()
     {
         QFETCH(QString, operation);
-        QFETCH(int, addFilterCalls);
-        KillSwitchFixture::setStrict(true);
+        QFETCH(bool, always);
         KillSwitch &killSwitch = m_fixture->killSwitch();
-        m_fixture->engine().failCall(EngineCall::AddFilter, 5);
-        QVERIFY(!(operation == "init" ? killSwitch.init() : killSwitch.disableKillSwitch()));
-        if (addFilterCalls >= 0)
-            QCOMPARE(m_fixture->engine().callCount(EngineCall::AddFilter), addFilterCalls);
-        // What got in before the failing step still blocks.
-        QCOMPARE(m_fixture->action(web(kUplink)), kBlock);
-        // Nothing is left running: the next disable works once the engine does.
-        m_fixture->engine().clearFailures();
+        // A full tunnel's table, which blocks the uplink already.
+        HookDaemon daemon;
+        QVERIFY(killSwitch.enableKillSwitch({}, int(kVpnAdapter)));
+        QVERIFY(killSwitch.enablePeerTraffic(peerRequest({ { "killSwitchOption", "true" } })));
+        KillSwitchFixture::setStrict(true);
+        const int loadsBefore = m_fixture->nftables().runCount();
+        if (always)
+            m_fixture->nftables().refuseEveryRun();
+        else
+            m_fixture->nftables().refuseRun();
+        QTEST(operation == "init" ? killSwitch.init() : killSwitch.disableKillSwitch(), "answer");
+        QCOMPARE(m_fixture->nftables().runCount() - loadsBefore, 2);
+        QCOMPARE(m_fixture->verdict(web(kUplink)), kBlock);
+        // Nothing is left running: the next disable works once the kernel does.
+        m_fixture->nftables().clearRefusals();
         QVERIFY(killSwitch.disableKillSwitch());
+        QCOMPARE(m_fixture->verdict(web(kUplink)), kBlock);
+        QCOMPARE(m_fixture->verdict(web(kVpnAdapter)), kBlock);
     }
 
     // A missing or unreadable value reads false; a written one can be

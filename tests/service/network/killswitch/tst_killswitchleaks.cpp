@@ -1,21 +1,23 @@
 #include <QJsonArray>
+#include <QNetworkInterface>
 #include <QTest>
 
 #include "killswitchfixture.h"
+#include "platform/network/ownsocketmark.h"
 
 using namespace corvel;
 using namespace corvel::killswitchtest;
 
-Q_DECLARE_METATYPE(FilterAction)
+Q_DECLARE_METATYPE(Verdict)
 Q_DECLARE_METATYPE(Packet)
 
 // The promise of the kill switch as a table of traffic decisions: for each
-// of the client's own call sequences, what the engine does with the packets
+// of the client's own call sequences, what the table does with the packets
 // that matter. A Permit where Block stands is a leak.
 namespace {
 
-constexpr auto P = FilterAction::Permit;
-constexpr auto B = FilterAction::Block;
+constexpr auto P = Verdict::Pass;
+constexpr auto B = Verdict::Block;
 
 const QString kServer = QStringLiteral("203.0.113.10");
 const QString kGateway = QStringLiteral("10.8.0.1");
@@ -23,19 +25,17 @@ const QString kSite = QStringLiteral("198.51.100.0/24");
 
 quint32 loopbackIndex()
 {
-    const QList<NetworkInterfaceRow> loopbacks = systemLoopbackInterfaces();
-    return loopbacks.isEmpty() ? 0 : loopbacks.first().index;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (interface.type() == QNetworkInterface::Loopback)
+            return quint32(interface.index());
+    }
+    return 0;
 }
 
 Packet out(const char *address, quint32 protocol, quint32 port, quint32 interfaceIndex)
 {
     return Packet::ip(PacketDirection::Outbound, QHostAddress(QString::fromLatin1(address)), protocol, port,
                       interfaceIndex);
-}
-
-QByteArray ownImageId()
-{
-    return InMemoryFilterEngine(QString()).applicationId(QCoreApplication::applicationFilePath()).value();
 }
 
 // The packets, in the order of the table's columns.
@@ -59,7 +59,7 @@ QList<Probe> probes()
         { "DHCPv4", out("255.255.255.255", udp, 67, kUplink).withLocalPort(68) },
         { "DHCPv6", out("ff02::1:2", udp, 547, kUplink).withLocalPort(546) },
         { "loopback", out("127.0.0.1", tcp, 8080, loopbackIndex()) },
-        { "the service's own traffic", out("203.0.113.80", tcp, 443, kUplink).fromApp(ownImageId()) },
+        { "the service's own traffic", out("203.0.113.80", tcp, 443, kUplink).withMark(ownSocketMark()) },
         { "a site, uplink", out("198.51.100.7", tcp, 443, kUplink) },
         { "an allowed range, uplink", out("192.0.2.77", tcp, 443, kUplink) },
         { "a range reset away, uplink", out("198.18.0.9", tcp, 443, kUplink) },
@@ -149,9 +149,9 @@ private slots:
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<Packet>("packet");
-        QTest::addColumn<FilterAction>("expected");
+        QTest::addColumn<Verdict>("expected");
         // One column per probe, in the order of probes().
-        const QList<std::pair<const char *, QList<FilterAction>>> table {
+        const QList<std::pair<const char *, QList<Verdict>>> table {
             //                                  web4 up/tun  web6 up/tun  dns tun/other  server  dhcp4/6  lo  own  site  allowed reset
             { "Xray start",                       { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   B,    B,      B } },
             { "OpenVPN start",                    { B, P,      B, P,        P, B,          P,      P, P,    P,  B,   B,    B,      B } },
@@ -177,15 +177,14 @@ private slots:
     {
         QFETCH(QString, scenario);
         QFETCH(Packet, packet);
-        QFETCH(FilterAction, expected);
+        QFETCH(Verdict, expected);
         KillSwitchFixture fixture;
         HookDaemon daemon;
         QVERIFY(runScenario(scenario, fixture.killSwitch()));
         const Decision decision = fixture.decide(packet);
-        QVERIFY2(decision.action == expected,
+        QVERIFY2(decision.verdict == expected,
                  qPrintable(QStringLiteral("decided by %1")
-                                    .arg(decision.decidingFilter ? decision.decidingFilter->filter.displayName
-                                                                 : QStringLiteral("no filter"))));
+                                    .arg(decision.rule.isEmpty() ? QStringLiteral("no rule") : decision.rule)));
     }
 };
 

@@ -6,16 +6,17 @@
 
 #include <csignal>
 
-#include "tests/doubles/platform/firewall/filtertablefile.h"
+#include "tests/doubles/platform/firewall/nftablesruleset.h"
 #include "tests/service/host/serviceinstallation.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
 
-// The strict kill switch of the running service, judged from the filter
-// table its engine writes: the choice is stored on the machine, a restarted
-// service blocks everything from its start, and lifting it clears the table.
+// The strict kill switch of the running service, judged from the table its
+// nftables stand-in keeps: the choice is stored on the machine, the block
+// outlives the service, a restarted service blocks everything from its
+// start, and lifting it clears the table.
 class TestKillSwitchService : public QObject
 {
     Q_OBJECT
@@ -37,9 +38,9 @@ private:
         return settings.value(QStringLiteral("strictKillSwitchEnabled"));
     }
 
-    std::optional<FilterTable> table() const { return readFilterTable(installation.filterTablePath()); }
+    std::optional<NftablesRuleset> table() const { return readRulesetFile(installation.filterTablePath()); }
 
-    static FilterAction decide(const FilterTable &table, const Packet &packet) { return table.decide(packet).action; }
+    static Verdict decide(const NftablesRuleset &table, const Packet &packet) { return table.decide(packet).verdict; }
 
     static Packet web()
     {
@@ -74,35 +75,36 @@ private slots:
                 stop(service);
         });
         QVERIFY(installation.startService(service));
-        std::optional<FilterTable> filters = table();
+        std::optional<NftablesRuleset> filters = table();
         QVERIFY(filters);
-        QVERIFY(filters->filters.isEmpty());
+        QVERIFY(filters->isEmpty());
         QVERIFY(!storedStrict().isValid());
 
         QVERIFY(refresh(true));
         QCOMPARE(storedStrict().toBool(), true);
         filters = table();
         QVERIFY(filters);
-        QCOMPARE(decide(*filters, web()), FilterAction::Block);
+        QCOMPARE(decide(*filters, web()), Verdict::Block);
 
-        // The filters go with the process; the stored choice stays.
+        // The block outlives the process, and so does the stored choice.
         stop(service);
         QCOMPARE(service.exitCode(), 0);
         filters = table();
-        QVERIFY(filters && filters->filters.isEmpty());
+        QVERIFY(filters);
+        QCOMPARE(decide(*filters, web()), Verdict::Block);
 
         QVERIFY(installation.startService(service));
         filters = table();
         QVERIFY(filters);
-        QCOMPARE(decide(*filters, web()), FilterAction::Block);
-        QCOMPARE(decide(*filters, dhcp()), FilterAction::Permit);
+        QCOMPARE(decide(*filters, web()), Verdict::Block);
+        QCOMPARE(decide(*filters, dhcp()), Verdict::Pass);
 
         QVERIFY(refresh(false));
         QCOMPARE(storedStrict().toBool(), false);
         filters = table();
         QVERIFY(filters);
-        QVERIFY(filters->filters.isEmpty());
-        QCOMPARE(decide(*filters, web()), FilterAction::Permit);
+        QVERIFY(filters->isEmpty());
+        QCOMPARE(decide(*filters, web()), Verdict::Pass);
         stop(service);
         QCOMPARE(service.exitCode(), 0);
     }
@@ -133,9 +135,9 @@ private slots:
                 stop(service);
         });
         QVERIFY(earlier.startService(service));
-        const std::optional<FilterTable> filters = readFilterTable(earlier.filterTablePath());
+        const std::optional<NftablesRuleset> filters = readRulesetFile(earlier.filterTablePath());
         QVERIFY(filters);
-        QCOMPARE(decide(*filters, web()), FilterAction::Block);
+        QCOMPARE(decide(*filters, web()), Verdict::Block);
         QVERIFY(!QFileInfo::exists(earlierFolder));
 
         const QSettings moved(earlier.machineSettingsPath() + QStringLiteral("/machine-settings.conf"),

@@ -1,0 +1,339 @@
+#include "platform/firewall/killswitchtable.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+
+namespace corvel::nftables {
+
+namespace {
+
+// The batch is written as JSON text by hand: building it through QJson's
+// containers took longer than the kernel takes to load the table. Every
+// name and text in it is this file's own, so nothing needs escaping.
+using Json = QByteArray;
+
+using Wide = unsigned __int128;
+
+struct Interval
+{
+    Wide low = 0;
+    Wide high = 0;
+};
+
+Wide wideOf(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return address.toIPv4Address();
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    Wide value = 0;
+    for (const quint8 byte : bytes.c)
+        value = (value << 8) | byte;
+    return value;
+}
+
+// Each element in a few appends and no allocation of its own: the sets
+// hold thousands of them.
+void appendNumber(Json &text, unsigned number)
+{
+    char buffer[12];
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr - buffer);
+}
+
+void appendAddress(Json &text, Wide value, bool ipv4)
+{
+    if (!ipv4) {
+        Q_IPV6ADDR bytes;
+        for (int i = 15; i >= 0; --i, value >>= 8)
+            bytes.c[i] = quint8(value & 0xff);
+        text += '"' + QHostAddress(bytes).toString().toLatin1() + '"';
+        return;
+    }
+    char buffer[18] = { '"' };
+    char *end = buffer + 1;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        end = std::to_chars(end, buffer + sizeof buffer, unsigned((value >> shift) & 0xff)).ptr;
+        *end++ = shift > 0 ? '.' : '"';
+    }
+    text.append(buffer, end - buffer);
+}
+
+// An address, a prefix where the interval is one, else a range.
+void appendElement(Json &text, const Interval &interval, bool ipv4)
+{
+    const Wide span = interval.high - interval.low;
+    if (span == 0) {
+        appendAddress(text, interval.low, ipv4);
+    } else if ((span & (span + 1)) == 0 && (interval.low & span) == 0) {
+        const int hostBits = std::popcount(quint64(span)) + std::popcount(quint64(span >> 64));
+        text += R"({"prefix":{"addr":)";
+        appendAddress(text, interval.low, ipv4);
+        text += R"(,"len":)";
+        appendNumber(text, unsigned((ipv4 ? 32 : 128) - hostBits));
+        text += "}}";
+    } else {
+        text += R"({"range":[)";
+        appendAddress(text, interval.low, ipv4);
+        text += ',';
+        appendAddress(text, interval.high, ipv4);
+        text += "]}";
+    }
+}
+
+// One family's elements, overlaps and neighbours joined (the kernel refuses
+// overlapping intervals in one set); empty for none.
+Json elements(const QList<AddressRange> &ranges, bool ipv4)
+{
+    const auto family = ipv4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol;
+    QList<Interval> intervals;
+    intervals.reserve(ranges.size());
+    for (const AddressRange &range : ranges) {
+        if (range.first.protocol() != family || range.last.protocol() != family)
+            continue;
+        const Wide first = wideOf(range.first), last = wideOf(range.last);
+        intervals.append({ std::min(first, last), std::max(first, last) });
+    }
+    std::sort(intervals.begin(), intervals.end(), [](const Interval &a, const Interval &b) { return a.low < b.low; });
+    QList<Interval> merged;
+    merged.reserve(intervals.size());
+    for (const Interval &interval : std::as_const(intervals)) {
+        if (!merged.isEmpty() && (interval.low <= merged.last().high || interval.low - 1 == merged.last().high))
+            merged.last().high = std::max(merged.last().high, interval.high);
+        else
+            merged.append(interval);
+    }
+    Json text;
+    text.reserve(merged.size() * 48);
+    for (const Interval &interval : std::as_const(merged)) {
+        if (!text.isEmpty())
+            text += ',';
+        appendElement(text, interval, ipv4);
+    }
+    return text;
+}
+
+QList<AddressRange> singles(const QList<QHostAddress> &addresses)
+{
+    QList<AddressRange> ranges;
+    for (const QHostAddress &address : addresses)
+        ranges.append({ address, address });
+    return ranges;
+}
+
+Json quoted(const Json &text)
+{
+    return '"' + text + '"';
+}
+
+Json list(const QList<Json> &items)
+{
+    return '[' + items.join(',') + ']';
+}
+
+Json anonymousSet(const QList<Json> &items)
+{
+    return R"({"set":)" + list(items) + '}';
+}
+
+Json object(const char *kind, const Json &body)
+{
+    return R"({")" + Json(kind) + R"(":)" + body + '}';
+}
+
+// The members of an object of this table.
+Json ofTable(const Json &more)
+{
+    return R"("family":"inet","table":")" + Json(kTableName) + R"(",)" + more;
+}
+
+Json table(const char *verb)
+{
+    return object(verb, object("table", R"({"family":"inet","name":")" + Json(kTableName) + R"("})"));
+}
+
+Json match(const Json &left, const Json &right)
+{
+    return object("match", R"({"op":"==","left":)" + left + R"(,"right":)" + right + '}');
+}
+
+Json meta(const Json &key)
+{
+    return object("meta", R"({"key":)" + quoted(key) + '}');
+}
+
+Json payload(const char *protocol, const char *field)
+{
+    return object("payload", R"({"protocol":")" + Json(protocol) + R"(","field":")" + field + R"("})");
+}
+
+const Json kAccept = R"({"accept":null})";
+const Json kDrop = R"({"drop":null})";
+
+// The rules of one chain: the packet's far end is the destination going
+// out, the source coming in.
+class Chain
+{
+public:
+    // A base chain on the hook of its name, or one that rules jump to.
+    Chain(const Json &name, bool outbound, bool base) : m_name(name), m_out(outbound)
+    {
+        Json body = ofTable(R"("name":)" + quoted(name));
+        if (base)
+            body += R"(,"type":"filter","hook":)" + quoted(name) + R"(,"prio":0,"policy":"accept")";
+        m_commands.append(object("add", object("chain", '{' + body + '}')));
+    }
+
+    void rule(QList<Json> expressions, const Json &verdict, const char *comment)
+    {
+        expressions.append(verdict);
+        m_commands.append(object("add", object("rule", '{' + ofTable(R"("chain":)" + quoted(m_name)
+                                                                     + R"(,"comment":)" + quoted(comment)
+                                                                     + R"(,"expr":)" + list(expressions))
+                                                                + '}')));
+    }
+
+    Json jump() const { return object("jump", R"({"target":)" + quoted(m_name) + '}'); }
+    Json farAddress(bool ipv4) const { return payload(ipv4 ? "ip" : "ip6", m_out ? "daddr" : "saddr"); }
+    Json port(const char *protocol, bool local) const { return payload(protocol, m_out == local ? "sport" : "dport"); }
+    Json link(const char *what) const { return meta((m_out ? "o" : "i") + Json(what)); }
+    const QList<Json> &commands() const { return m_commands; }
+
+private:
+    Json m_name;
+    bool m_out;
+    QList<Json> m_commands;
+};
+
+// A family's set of the kind: "exceptions4", "blocked6".
+Json setName(const char *kind, bool ipv4)
+{
+    return Json(kind).append(ipv4 ? '4' : '6');
+}
+
+// The named sets of a table's addresses; a rule that would look up an
+// empty one is left out, and so is the set.
+class Sets
+{
+public:
+    explicit Sets(const KillSwitchPolicy &policy)
+    {
+        for (const bool ipv4 : { true, false }) {
+            add(setName("exceptions", ipv4), ipv4, elements(policy.peerExceptions + policy.allowedRanges, ipv4));
+            add(setName("dns", ipv4), ipv4, elements(singles(policy.dnsServers), ipv4));
+            if (!policy.blocksEverything)
+                add(setName("blocked", ipv4), ipv4, elements(policy.blockedRanges, ipv4));
+        }
+    }
+
+    bool has(const Json &name) const { return m_names.contains(name); }
+    const QList<Json> &commands() const { return m_commands; }
+
+private:
+    void add(const Json &name, bool ipv4, const Json &elements)
+    {
+        if (elements.isEmpty())
+            return;
+        const Json type = ipv4 ? "ipv4_addr" : "ipv6_addr";
+        m_commands.append(object("add", object("set", '{' + ofTable(R"("name":)" + quoted(name) + R"(,"type":)"
+                                                                    + quoted(type) + R"(,"flags":["interval"],"elem":[)"
+                                                                    + elements + "]")
+                                                               + '}')));
+        m_names.append(name);
+    }
+
+    QList<Json> m_commands;
+    QList<Json> m_names;
+};
+
+// The rules of one direction; first match decides, no match passes. Every
+// packet is asked, so no flow outlives a block, and no connection tracking
+// is needed: the rules going in mirror those going out, so what was let out
+// is let back. Each rule costs every packet that walks past it, so DNS is
+// decided in a chain of its own, which one comparison keeps every other
+// packet out of, and the exceptions are asked only of what would be blocked.
+QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, bool outbound)
+{
+    const Json hook = outbound ? "output" : "input";
+    Chain chain(hook, outbound, true);
+    Chain dns(hook + "_dns", outbound, false);
+    Chain blocked(hook + "_blocked", outbound, false);
+    // The far end is in a family's set of the kind, where the table has one.
+    const auto inSets = [&](Chain &to, const char *kind, const Json &verdict, const char *comment) {
+        for (const bool ipv4 : { true, false }) {
+            if (sets.has(setName(kind, ipv4)))
+                to.rule({ match(to.farAddress(ipv4), quoted('@' + setName(kind, ipv4))) }, verdict, comment);
+        }
+    };
+    const Json loopback = match(chain.link("iftype"), quoted("loopback"));
+    const bool dnsChain = policy.blocksOtherDns || sets.has("dns4") || sets.has("dns6");
+    if (dnsChain) {
+        chain.rule({ match(chain.port("th", false), "53"), match(meta("l4proto"), anonymousSet({ "6", "17" })) },
+                   dns.jump(), "DNS");
+        dns.rule({ loopback }, kAccept, "loopback");
+        inSets(dns, "exceptions", kAccept, "exceptions");
+        inSets(dns, "dns", kAccept, "DNS servers");
+        if (policy.blocksOtherDns)
+            dns.rule({}, kDrop, "other DNS");
+    }
+    chain.rule({ loopback }, kAccept, "loopback");
+    // DHCP clients talk from 68 to 67 (a broadcast going out), DHCPv6
+    // clients from 546 to 547.
+    QList<Json> dhcp { match(meta("nfproto"), quoted("ipv4")), match(chain.port("udp", true), "68"),
+                       match(chain.port("udp", false), "67") };
+    if (outbound)
+        dhcp.append(match(chain.farAddress(true), quoted("255.255.255.255")));
+    chain.rule(dhcp, kAccept, "DHCP");
+    chain.rule({ match(meta("nfproto"), quoted("ipv6")), match(chain.port("udp", true), "546"),
+                 match(chain.port("udp", false), "547") },
+               kAccept, "DHCPv6");
+    // Mostly one link: a comparison, which costs less than a lookup.
+    QList<Json> links;
+    for (const quint32 link : policy.tunnelLinks)
+        links.append(Json::number(link));
+    if (!links.isEmpty())
+        chain.rule({ match(chain.link("if"), links.size() == 1 ? links.first() : anonymousSet(links)) }, kAccept,
+                   "tunnel");
+    if (!outbound) {
+        // What the network says of packets that went out (unreachable, too
+        // big, expired) comes from anywhere on their way.
+        chain.rule({ match(payload("icmp", "type"),
+                           anonymousSet({ R"("destination-unreachable")", R"("time-exceeded")",
+                                          R"("parameter-problem")" })) },
+                   kAccept, "network errors");
+        chain.rule({ match(payload("icmpv6", "type"),
+                           anonymousSet({ R"("destination-unreachable")", R"("packet-too-big")", R"("time-exceeded")",
+                                          R"("parameter-problem")" })) },
+                   kAccept, "network errors");
+    }
+    bool blocks = policy.blocksEverything;
+    if (policy.blocksEverything)
+        chain.rule({}, blocked.jump(), "blocked");
+    for (const bool ipv4 : { true, false }) {
+        if (!sets.has(setName("blocked", ipv4)))
+            continue;
+        chain.rule({ match(chain.farAddress(ipv4), quoted('@' + setName("blocked", ipv4))) }, blocked.jump(), "blocked");
+        blocks = true;
+    }
+    inSets(blocked, "exceptions", kAccept, "exceptions");
+    blocked.rule({}, kDrop, policy.blocksEverything ? "everything else" : "blocked ranges");
+    // A chain goes in before the rules that jump to it.
+    return (dnsChain ? dns.commands() : QList<Json>()) + (blocks ? blocked.commands() : QList<Json>())
+         + chain.commands();
+}
+
+} // namespace
+
+QByteArray replaceTable(const KillSwitchPolicy &policy)
+{
+    QList<Json> commands { table("add"), table("delete") };
+    if (!policy.isEmpty()) {
+        commands.append(table("add"));
+        const Sets sets(policy);
+        commands += sets.commands();
+        commands += directionRules(policy, sets, true);
+        commands += directionRules(policy, sets, false);
+    }
+    return object("nftables", list(commands));
+}
+
+} // namespace corvel::nftables
