@@ -32,9 +32,9 @@ public:
 
     ~Firewall() override;
 
-    // The tunnel's link passes (a negative index: everything is blocked),
-    // DNS only to the servers named, loopback and DHCP; besides what passes
-    // or is blocked already.
+    // The tunnel's link passes (a negative index: everything is blocked but
+    // what passes) and DNS goes to the named servers only; added to what
+    // passes or is blocked already. Loopback and DHCP always pass.
     bool enableKillSwitch(int adapterIndex);
     // Everything blocked but loopback and DHCP, in place of all the rest,
     // so no earlier exception survives.
