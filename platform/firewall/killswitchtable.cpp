@@ -248,9 +248,9 @@ private:
 // The rules of one direction; first match decides, no match passes. Every
 // packet is asked, so no flow outlives a block, and no connection tracking
 // is needed: the rules going in mirror those going out, so what was let out
-// is let back. Each rule costs every packet that walks past it, so DNS is
-// decided in a chain of its own, which one comparison keeps every other
-// packet out of, and the exceptions are asked only of what would be blocked.
+// is let back. Each rule costs every packet that walks past it, so the base
+// chain only sends DNS, and what would be blocked, to chains of their own:
+// what passes is asked only of the packets it could change anything for.
 QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, bool outbound)
 {
     const Json hook = outbound ? "output" : "input";
@@ -265,6 +265,7 @@ QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, boo
         }
     };
     const Json loopback = match(chain.link("iftype"), quoted("loopback"));
+
     const bool dnsChain = policy.blocksOtherDns || sets.has("dns4") || sets.has("dns6");
     if (dnsChain) {
         chain.rule({ match(chain.port("th", false), "53"), match(meta("l4proto"), anonymousSet({ "6", "17" })) },
@@ -275,48 +276,46 @@ QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, boo
         if (policy.blocksOtherDns)
             dns.rule({}, kDrop, "other DNS");
     }
-    chain.rule({ loopback }, kAccept, "loopback");
-    // DHCP clients talk from 68 to 67 (a broadcast going out), DHCPv6
-    // clients from 546 to 547.
-    QList<Json> dhcp { match(meta("nfproto"), quoted("ipv4")), match(chain.port("udp", true), "68"),
-                       match(chain.port("udp", false), "67") };
-    if (outbound)
-        dhcp.append(match(chain.farAddress(true), quoted("255.255.255.255")));
-    chain.rule(dhcp, kAccept, "DHCP");
-    chain.rule({ match(meta("nfproto"), quoted("ipv6")), match(chain.port("udp", true), "546"),
-                 match(chain.port("udp", false), "547") },
-               kAccept, "DHCPv6");
+
+    if (policy.blocksEverything)
+        chain.rule({}, blocked.jump(), "blocked");
+    else
+        inSets(chain, "blocked", blocked.jump(), "blocked");
     // Mostly one link: a comparison, which costs less than a lookup.
     QList<Json> links;
     for (const quint32 link : policy.tunnelLinks)
         links.append(Json::number(link));
     if (!links.isEmpty())
-        chain.rule({ match(chain.link("if"), links.size() == 1 ? links.first() : anonymousSet(links)) }, kAccept,
-                   "tunnel");
+        blocked.rule({ match(blocked.link("if"), links.size() == 1 ? links.first() : anonymousSet(links)) }, kAccept,
+                     "tunnel");
+    blocked.rule({ loopback }, kAccept, "loopback");
+    inSets(blocked, "exceptions", kAccept, "exceptions");
+    // DHCP clients talk from 68 to 67 (a broadcast going out), DHCPv6
+    // clients from 546 to 547.
+    QList<Json> dhcp { match(meta("nfproto"), quoted("ipv4")), match(blocked.port("udp", true), "68"),
+                       match(blocked.port("udp", false), "67") };
+    if (outbound)
+        dhcp.append(match(blocked.farAddress(true), quoted("255.255.255.255")));
+    blocked.rule(dhcp, kAccept, "DHCP");
+    blocked.rule({ match(meta("nfproto"), quoted("ipv6")), match(blocked.port("udp", true), "546"),
+                   match(blocked.port("udp", false), "547") },
+                 kAccept, "DHCPv6");
     if (!outbound) {
         // What the network says of packets that went out (unreachable, too
         // big, expired) comes from anywhere on their way.
-        chain.rule({ match(payload("icmp", "type"),
-                           anonymousSet({ R"("destination-unreachable")", R"("time-exceeded")",
-                                          R"("parameter-problem")" })) },
-                   kAccept, "network errors");
-        chain.rule({ match(payload("icmpv6", "type"),
-                           anonymousSet({ R"("destination-unreachable")", R"("packet-too-big")", R"("time-exceeded")",
-                                          R"("parameter-problem")" })) },
-                   kAccept, "network errors");
+        blocked.rule({ match(payload("icmp", "type"),
+                             anonymousSet({ R"("destination-unreachable")", R"("time-exceeded")",
+                                            R"("parameter-problem")" })) },
+                     kAccept, "network errors");
+        blocked.rule({ match(payload("icmpv6", "type"),
+                             anonymousSet({ R"("destination-unreachable")", R"("packet-too-big")",
+                                            R"("time-exceeded")", R"("parameter-problem")" })) },
+                     kAccept, "network errors");
     }
-    bool blocks = policy.blocksEverything;
-    if (policy.blocksEverything)
-        chain.rule({}, blocked.jump(), "blocked");
-    for (const bool ipv4 : { true, false }) {
-        if (!sets.has(setName("blocked", ipv4)))
-            continue;
-        chain.rule({ match(chain.farAddress(ipv4), quoted('@' + setName("blocked", ipv4))) }, blocked.jump(), "blocked");
-        blocks = true;
-    }
-    inSets(blocked, "exceptions", kAccept, "exceptions");
     blocked.rule({}, kDrop, policy.blocksEverything ? "everything else" : "blocked ranges");
+
     // A chain goes in before the rules that jump to it.
+    const bool blocks = policy.blocksEverything || sets.has("blocked4") || sets.has("blocked6");
     return (dnsChain ? dns.commands() : QList<Json>()) + (blocks ? blocked.commands() : QList<Json>())
          + chain.commands();
 }

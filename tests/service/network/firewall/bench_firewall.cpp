@@ -20,6 +20,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -237,6 +238,16 @@ bool connectOnce(const sockaddr_in &to, int boundSeconds)
     return ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 && ::read(fd, &byte, 1) == 1;
 }
 
+// A network setting of the namespace the calling thread is in; empty, or
+// why it could not be set.
+QString setNamespaceValue(const char *name, const QByteArray &value)
+{
+    QFile setting(QStringLiteral("/proc/sys/") + QLatin1String(name));
+    if (!setting.open(QIODevice::WriteOnly) || setting.write(value + '\n') != value.size() + 1)
+        return QStringLiteral("cannot set %1: %2").arg(QLatin1String(name), setting.errorString());
+    return {};
+}
+
 sockaddr_in socketAddress(const QByteArray &address, quint16 port)
 {
     sockaddr_in to {};
@@ -374,6 +385,13 @@ private slots:
         if (error.isEmpty())
             server.ipBatch("addr add 10.95.0.1/24 dev kyb1\naddr add 10.0.0.1/24 dev kyb1\nlink set kyb1 up\n",
                            &error);
+        // Thousands of connections one after another from one address: the
+        // client namespace reuses the ports its closed ones wait on, so the
+        // figure is what a connection costs, not a search for a free port.
+        if (error.isEmpty())
+            error = setNamespaceValue("net/ipv4/tcp_tw_reuse", "1");
+        if (error.isEmpty())
+            error = setNamespaceValue("net/ipv4/ip_local_port_range", "1024 65535");
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         ky::test::TestProcess iperfServer;

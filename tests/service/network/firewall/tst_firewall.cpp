@@ -222,10 +222,12 @@ private slots:
     void killSwitchWithAdapter_data()
     {
         addDecisionColumns();
-        QTest::newRow("out IPv4 on the adapter") << out("198.51.100.7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
-        QTest::newRow("in IPv4 on the adapter") << in("198.51.100.7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
-        QTest::newRow("out IPv6 on the adapter") << out("2001:db8::7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
-        QTest::newRow("in IPv6 on the adapter") << in("2001:db8::7", kTcp, 443, kVpnAdapter) << kPass << "tunnel";
+        // Nothing is blocked yet but DNS: what passes is asked only of what
+        // would be blocked.
+        QTest::newRow("out IPv4 on the adapter") << out("198.51.100.7", kTcp, 443, kVpnAdapter) << kPass << "";
+        QTest::newRow("in IPv4 on the adapter") << in("198.51.100.7", kTcp, 443, kVpnAdapter) << kPass << "";
+        QTest::newRow("out IPv6 on the adapter") << out("2001:db8::7", kTcp, 443, kVpnAdapter) << kPass << "";
+        QTest::newRow("in IPv6 on the adapter") << in("2001:db8::7", kTcp, 443, kVpnAdapter) << kPass << "";
         QTest::newRow("nothing blocks the uplink's web") << out("198.51.100.7", kTcp, 443) << kPass << "";
         QTest::newRow("DNS stays blocked") << out("198.51.100.53", kUdp, 53, kVpnAdapter) << kBlock << "other DNS";
     }
