@@ -26,8 +26,8 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
         resolvers->recoverLeftovers();
 }
 
-// The kill switch's rules end with the service, as a dynamic session's do,
-// unless its stop left them in place.
+// The kill switch's table ends with the service, unless its stop left it in
+// place.
 SystemNetworkControl::~SystemNetworkControl()
 {
     Firewall::closeInstance();

@@ -184,7 +184,11 @@ private slots:
         QTest::newRow("the tunnel's server") << out("203.0.113.10", udp, 1194, kUplink) << pass << "exceptions";
         QTest::newRow("an allowed range") << out("198.51.100.7", udp, 443, kUplink) << pass << "exceptions";
         QTest::newRow("DNS into an allowed range") << out("198.51.100.7", udp, 53, kUplink) << pass << "exceptions";
+        QTest::newRow("the allowed range's first address") << out("198.51.100.0", udp, 443, kUplink) << pass << "exceptions";
+        QTest::newRow("the allowed range's last address") << out("198.51.100.127", udp, 443, kUplink) << pass << "exceptions";
+        QTest::newRow("just past the allowed range") << out("198.51.100.128", udp, 443, kUplink) << block << "blocked ranges";
         QTest::newRow("beside the allowed range") << out("198.51.100.200", udp, 443, kUplink) << block << "blocked ranges";
+        QTest::newRow("next to the tunnel's server") << out("203.0.113.11", udp, 1194, kUplink) << block << "blocked ranges";
         QTest::newRow("DNS to the resolver") << out("192.0.2.53", udp, 53, kUplink) << pass << "DNS servers";
         QTest::newRow("DNS to another resolver") << out("192.0.2.54", udp, 53, kUplink) << block << "other DNS";
         QTest::newRow("web to the resolver") << out("192.0.2.53", udp, 443, kUplink) << block << "blocked ranges";

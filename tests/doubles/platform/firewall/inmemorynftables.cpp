@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+
 namespace corvel {
 
 namespace {
@@ -41,14 +43,14 @@ InMemoryNftables::InMemoryNftables(const QString &rulesetFile) : m_file(rulesetF
     writeRulesetFile(m_file, m_ruleset);
 }
 
-void InMemoryNftables::refuseRun(int occurrence)
+void InMemoryNftables::refuseRun()
 {
-    m_refusals.append(std::max(occurrence, 1));
+    m_refusals.failNext(kCall, ENOMEM);
 }
 
 void InMemoryNftables::refuseEveryRun()
 {
-    m_refusals.append(0);
+    m_refusals.failAlways(kCall, ENOMEM);
 }
 
 void InMemoryNftables::clearRefusals()
@@ -56,23 +58,10 @@ void InMemoryNftables::clearRefusals()
     m_refusals.clear();
 }
 
-bool InMemoryNftables::refusedNow()
-{
-    bool refused = false;
-    QList<int> left;
-    for (const int remaining : std::as_const(m_refusals)) {
-        refused = refused || remaining <= 1;
-        if (remaining != 1)
-            left.append(std::max(remaining - 1, 0));
-    }
-    m_refusals = left;
-    return refused;
-}
-
 platform::Status InMemoryNftables::run(const QByteArray &json)
 {
     ++m_runs;
-    if (refusedNow())
+    if (m_refusals.next(kCall) != 0)
         return platform::Failure::refused(kCall, "Error: Could not process rule: Cannot allocate memory");
     QJsonArray objects = m_ruleset.objects;
     const QJsonArray commands = QJsonDocument::fromJson(json).object().value("nftables").toArray();

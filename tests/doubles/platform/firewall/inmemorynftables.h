@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/firewall/nftablesloader.h"
+#include "tests/doubles/platform/faults/failureschedule.h"
 #include "tests/doubles/platform/firewall/nftablesruleset.h"
 
 namespace corvel {
@@ -23,8 +24,8 @@ public:
 
     platform::Status run(const QByteArray &json) override;
 
-    // The occurrence-th next batch is refused (1: the next one).
-    void refuseRun(int occurrence = 1);
+    // The next batch is refused, or every one until cleared.
+    void refuseRun();
     void refuseEveryRun();
     void clearRefusals();
     int runCount() const { return m_runs; }
@@ -33,12 +34,10 @@ public:
     Decision decide(const Packet &packet) const { return m_ruleset.decide(packet); }
 
 private:
-    bool refusedNow();
-
     QString m_file;
     NftablesRuleset m_ruleset;
     int m_runs = 0;
-    QList<int> m_refusals; // runs until each strikes; 0: every run
+    platform::FailureSchedule m_refusals;
 };
 
 } // namespace corvel

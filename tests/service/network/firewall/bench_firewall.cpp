@@ -7,8 +7,9 @@
 // built once outside the clock, and what the kill switch's rules cost the
 // traffic that walks them: new TCP connections and TCP throughput (iperf3)
 // over a veth, with the rules against none. Each is paired: the two sides
-// alternate, each pair gives a ratio, and the median ratio is the figure, so
-// load on the machine that comes and goes falls on both sides alike. A
+// alternate, each pair gives a ratio of their best turns, and the median
+// ratio is the figure, so load on the machine that comes and goes falls on
+// both sides alike. A
 // failed measurement says which side of which pair failed. Figures go to
 // stderr; the log lines go to stdout.
 
@@ -51,6 +52,10 @@ using namespace corvel::firewalltest;
 namespace {
 
 constexpr int kRuns = 3;
+// Turns each side takes within a pair; a second of iperf3 each for the
+// throughput.
+constexpr int kRounds = 4;
+constexpr int kThroughputRounds = 2;
 // Pairs of a paired figure; the largest inputs get more.
 int pairCount()
 {
@@ -126,31 +131,45 @@ struct Side
     std::function<double()> measure;
 };
 
+// Which of a side's figures within a pair counts: a time's lowest, or a
+// rate's highest.
+enum class Best { Lowest, Highest };
+
 // Measures `pairs` pairs of (baseline, subject), the side that goes first
 // alternating from pair to pair so that neither always meets a warmer or
 // colder machine; the ratios subject / baseline, and each side's figures.
-// A side that fails (0 or less) fails the whole: no ratios, and `failure`
+// Within a pair the two sides take `rounds` turns, and each side's best
+// figure counts: on a machine that other work keeps busy, the run it
+// disturbed least is the one that shows what the measured work costs. A
+// side that fails (0 or less) fails the whole: no ratios, and `failure`
 // names the side and the pair.
-QList<double> pairedRatios(int pairs, const Side &baseline, const Side &subject, QList<double> *baselines,
-                           QList<double> *subjects, QString *failure)
+QList<double> pairedRatios(int pairs, int rounds, Best best, const Side &baseline, const Side &subject,
+                           QList<double> *baselines, QList<double> *subjects, QString *failure)
 {
+    const auto better = [best](double a, double b) { return best == Best::Lowest ? std::min(a, b) : std::max(a, b); };
     QList<double> ratios;
     for (int pair = 0; pair < pairs; ++pair) {
         double first = 0;
         double second = 0;
-        if (pair % 2 == 0) {
-            first = baseline.measure();
-            second = subject.measure();
-        } else {
-            second = subject.measure();
-            first = baseline.measure();
-        }
-        if (first <= 0 || second <= 0) {
-            *failure = QStringLiteral("pair %1 of %2: the measurement %3 failed")
-                               .arg(pair + 1)
-                               .arg(pairs)
-                               .arg(QString::fromLatin1(first <= 0 ? baseline.name : subject.name));
-            return {};
+        for (int round = 0; round < rounds; ++round) {
+            double baselineFigure = 0;
+            double subjectFigure = 0;
+            if ((pair + round) % 2 == 0) {
+                baselineFigure = baseline.measure();
+                subjectFigure = subject.measure();
+            } else {
+                subjectFigure = subject.measure();
+                baselineFigure = baseline.measure();
+            }
+            if (baselineFigure <= 0 || subjectFigure <= 0) {
+                *failure = QStringLiteral("pair %1 of %2: the measurement %3 failed")
+                                   .arg(pair + 1)
+                                   .arg(pairs)
+                                   .arg(QString::fromLatin1(baselineFigure <= 0 ? baseline.name : subject.name));
+                return {};
+            }
+            first = round == 0 ? baselineFigure : better(first, baselineFigure);
+            second = round == 0 ? subjectFigure : better(second, subjectFigure);
         }
         ratios << second / first;
         *baselines << first;
@@ -344,8 +363,8 @@ private slots:
         const std::function<double()> load = [&] { return double(bareLoadOnce(bare, finalTable)); };
         QList<double> enableNs, loadNs;
         QString failure;
-        const QList<double> ratios = pairedRatios(pairCount(), { "bare load", load }, { "kill switch enable", enable },
-                                                  &loadNs, &enableNs, &failure);
+        const QList<double> ratios = pairedRatios(pairCount(), kRounds, Best::Lowest, { "bare load", load },
+                                                  { "kill switch enable", enable }, &loadNs, &enableNs, &failure);
         QVERIFY2(!ratios.isEmpty(), qPrintable(failure));
         qInfo("enable with %d sites: %.2f ms, a bare load of the same table %.2f ms (%lld bytes; medians), paired "
               "ratio %.2f (median of %lld, goal <= 1.5)",
@@ -358,7 +377,7 @@ private slots:
     // machine's own link (a veth to the server), not the tunnel's adapter (a
     // veth of its own), so every outbound packet walks the kill switch's
     // rules down to the peer's 1,000 site ranges, which it does not match,
-    // and passes; replies come back as established flows. New connections,
+    // and passes; replies walk the input rules the same way. New connections,
     // one after another, and TCP throughput (iperf3), each with the rules
     // against none.
     void throughputWithRules()
@@ -451,7 +470,7 @@ private slots:
         QString failure;
         QList<double> withoutRules, withTheRules;
         const QList<double> connectRatios
-                = pairedRatios(pairCount(), { "new connections without rules", connect },
+                = pairedRatios(pairCount(), kRounds, Best::Highest, { "new connections without rules", connect },
                                { "new connections with the kill switch's rules", [&] { return withRules(connect); } },
                                &withoutRules, &withTheRules, &failure);
         QVERIFY2(!connectRatios.isEmpty(), qPrintable(failure));
@@ -463,7 +482,7 @@ private slots:
         withoutRules.clear();
         withTheRules.clear();
         const QList<double> bulkRatios
-                = pairedRatios(pairCount(), { "iperf3 without rules", bulk },
+                = pairedRatios(pairCount(), kThroughputRounds, Best::Highest, { "iperf3 without rules", bulk },
                                { "iperf3 with the kill switch's rules", [&] { return withRules(bulk); } },
                                &withoutRules, &withTheRules, &failure);
         QVERIFY2(!bulkRatios.isEmpty(), qPrintable(failure));
