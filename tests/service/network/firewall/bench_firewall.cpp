@@ -277,10 +277,15 @@ sockaddr_in socketAddress(const QByteArray &address, quint16 port)
 }
 
 // New TCP connections per second over `count` connections made one after
-// another; 0 when one failed.
+// another; 0 when one failed. A tenth as many go first outside the clock, so
+// both sides start warm.
 double connectionsPerSecond(const QByteArray &address, quint16 port, int count)
 {
     const sockaddr_in to = socketAddress(address, port);
+    for (int i = 0; i < count / 10; ++i) {
+        if (!connectOnce(to, 5))
+            return 0;
+    }
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
@@ -378,15 +383,20 @@ private slots:
     // veth of its own), so every outbound packet walks the kill switch's
     // rules down to the peer's 1,000 site ranges, which it does not match,
     // and passes; replies walk the input rules the same way. New connections,
-    // one after another, and TCP throughput (iperf3), each with the rules
-    // against none.
+    // one after another, and TCP throughput (iperf3) from a machine with the
+    // rules in place, against the same from a twin machine without them
+    // (a namespace of its own, wired to the same server alike): no change of
+    // the rules runs beside a measurement.
     void throughputWithRules()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("iperf3")).isEmpty())
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("iperf3 is not installed"));
         TestNetworkNamespace client(QStringLiteral("benchfwc"));
+        TestNetworkNamespace twin(QStringLiteral("benchfwt"));
         TestNetworkNamespace server(QStringLiteral("benchfws"));
         QString error = server.create();
+        if (error.isEmpty())
+            error = twin.create();
         if (error.isEmpty())
             error = client.enter();
         if (error.isEmpty()) {
@@ -402,19 +412,31 @@ private slots:
         if (error.isEmpty())
             client.ipBatch("route add 10.0.0.0/24 dev kyb0\n", &error);
         if (error.isEmpty())
-            server.ipBatch("addr add 10.95.0.1/24 dev kyb1\naddr add 10.0.0.1/24 dev kyb1\nlink set kyb1 up\n",
+            twin.ipBatch(QStringLiteral("link add kyb0 type veth peer name kyb2 netns %1\n"
+                                        "addr add 10.94.0.2/24 dev kyb0\nlink set kyb0 up\n")
+                                 .arg(server.name())
+                                 .toLocal8Bit(),
+                         &error);
+        if (error.isEmpty())
+            server.ipBatch("addr add 10.95.0.1/24 dev kyb1\naddr add 10.0.0.1/24 dev kyb1\nlink set kyb1 up\n"
+                           "addr add 10.94.0.1/24 dev kyb2\nlink set kyb2 up\n",
                            &error);
         // Thousands of connections one after another from one address: the
-        // client namespace reuses the ports its closed ones wait on, so the
+        // client namespaces reuse the ports their closed ones wait on, so the
         // figure is what a connection costs, not a search for a free port.
-        if (error.isEmpty())
-            error = setNamespaceValue("net/ipv4/tcp_tw_reuse", "1");
-        if (error.isEmpty())
-            error = setNamespaceValue("net/ipv4/ip_local_port_range", "1024 65535");
+        const auto tuneForConnections = [&error] {
+            if (error.isEmpty())
+                error = setNamespaceValue("net/ipv4/tcp_tw_reuse", "1");
+            if (error.isEmpty())
+                error = setNamespaceValue("net/ipv4/ip_local_port_range", "1024 65535");
+        };
+        tuneForConnections();
+        if (error.isEmpty() && !TestNetworkNamespace::runIn(twin.name(), tuneForConnections) && error.isEmpty())
+            error = QStringLiteral("cannot enter the namespace %1").arg(twin.name());
         if (!error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         ky::test::TestProcess iperfServer;
-        iperfServer.start(QStringLiteral("ip"), { "netns", "exec", server.name(), "iperf3", "-s", "-B", "10.95.0.1" });
+        iperfServer.start(QStringLiteral("ip"), { "netns", "exec", server.name(), "iperf3", "-s" });
         QVERIFY(iperfServer.waitForStarted());
         const auto stopServer = qScopeGuard([&iperfServer] {
             iperfServer.kill();
@@ -422,57 +444,57 @@ private slots:
         });
         // Not one of the sites (10.0.0.0/24 up to 10.7.206.0/24).
         const QByteArray serverAddress = "10.95.0.1";
+        const QByteArray serverAddressFromTheTwin = "10.94.0.1";
         constexpr quint16 kConnectionPort = 5301;
         ByteServer byteServer(server.name(), kConnectionPort);
         QVERIFY2(byteServer.isListening(), "no TCP listener in the server's namespace");
 
-        // The server answers once it listens: the first run waits for it.
         const int seconds = kyFullBenchmark() ? 2 : 1;
         const int connections = kyFullBenchmark() ? 2000 : 300;
+        // A measurement on the twin, without rules.
+        const auto onTheTwin = [&](const std::function<double()> &measure) {
+            double figure = 0;
+            return TestNetworkNamespace::runIn(twin.name(), [&] { figure = measure(); }) ? figure : 0.0;
+        };
+        const std::function<double()> connect = [&] {
+            return connectionsPerSecond(serverAddress, kConnectionPort, connections);
+        };
+        const std::function<double()> connectFromTheTwin = [&] {
+            return onTheTwin([&] { return connectionsPerSecond(serverAddressFromTheTwin, kConnectionPort, connections); });
+        };
+        const std::function<double()> bulk = [&] { return throughput(QString::fromLatin1(serverAddress), seconds); };
+        const std::function<double()> bulkFromTheTwin = [&] {
+            return onTheTwin([&] { return throughput(QString::fromLatin1(serverAddressFromTheTwin), seconds); });
+        };
+        // The server answers once it listens: the first run waits for it.
         double first = 0;
         for (int attempt = 0; attempt < 50 && first == 0; ++attempt) {
-            first = throughput(QString::fromLatin1(serverAddress), seconds);
+            first = bulkFromTheTwin();
             if (first == 0)
                 QTest::qWait(100);
         }
         QVERIFY2(first > 0, "iperf3 measured nothing without rules");
-        QVERIFY2(connectionsPerSecond(serverAddress, kConnectionPort, connections) > 0,
-                 "the connections without rules failed");
+        QVERIFY2(connectFromTheTwin() > 0, "the connections without rules failed");
 
-        Firewall::usePlatform({ NftablesLoader::system() });
-        Firewall *firewall = Firewall::create(nullptr);
-        QVERIFY(firewall);
-        const auto closeFirewall = qScopeGuard([] { Firewall::closeInstance(); });
-        const InterfaceConfig peer = peerWithSites(1000);
-        const int tunnelAdapter = int(::if_nametoindex("kyt0"));
-        // A measurement with the kill switch's rules in, which are taken out
-        // again after it; 0 when a step failed.
-        const auto withRules = [&](const std::function<double()> &measure) {
-            if (!firewall->enableKillSwitch(tunnelAdapter) || !firewall->enablePeerTraffic(peer))
-                return 0.0;
-            const double figure = measure();
-            return firewall->disableKillSwitch() ? figure : 0.0;
-        };
         // The rules stand between the machine and the server, down to the
         // sites: a connection to a site over the machine's own link gets
         // through without them and not with them.
         const sockaddr_in site = socketAddress("10.0.0.1", kConnectionPort);
         QVERIFY2(connectOnce(site, 5), "no connection to the site's address without rules");
-        QVERIFY(firewall->enableKillSwitch(tunnelAdapter) && firewall->enablePeerTraffic(peer));
-        const bool siteReached = connectOnce(site, 1);
-        QVERIFY(firewall->disableKillSwitch());
-        QVERIFY2(!siteReached, "a site was reached beside the tunnel with the kill switch's rules in");
+        Firewall::usePlatform({ NftablesLoader::system() });
+        Firewall *firewall = Firewall::create(nullptr);
+        QVERIFY(firewall);
+        const auto closeFirewall = qScopeGuard([] { Firewall::closeInstance(); });
+        const InterfaceConfig peer = peerWithSites(1000);
+        QVERIFY(firewall->enableKillSwitch(int(::if_nametoindex("kyt0"))) && firewall->enablePeerTraffic(peer));
+        QVERIFY2(!connectOnce(site, 1), "a site was reached beside the tunnel with the kill switch's rules in");
 
-        const std::function<double()> connect = [&] {
-            return connectionsPerSecond(serverAddress, kConnectionPort, connections);
-        };
-        const std::function<double()> bulk = [&] { return throughput(QString::fromLatin1(serverAddress), seconds); };
         QString failure;
         QList<double> withoutRules, withTheRules;
         const QList<double> connectRatios
-                = pairedRatios(pairCount(), kRounds, Best::Highest, { "new connections without rules", connect },
-                               { "new connections with the kill switch's rules", [&] { return withRules(connect); } },
-                               &withoutRules, &withTheRules, &failure);
+                = pairedRatios(pairCount(), kRounds, Best::Highest, { "new connections without rules", connectFromTheTwin },
+                               { "new connections with the kill switch's rules", connect }, &withoutRules,
+                               &withTheRules, &failure);
         QVERIFY2(!connectRatios.isEmpty(), qPrintable(failure));
         qInfo("New TCP connections beside the tunnel: %.0f/s without rules, %.0f/s with the kill switch's (1,000 "
               "sites; medians of %d connections each), paired ratio %.3f (median of %lld, goal >= 0.95)",
@@ -482,9 +504,8 @@ private slots:
         withoutRules.clear();
         withTheRules.clear();
         const QList<double> bulkRatios
-                = pairedRatios(pairCount(), kThroughputRounds, Best::Highest, { "iperf3 without rules", bulk },
-                               { "iperf3 with the kill switch's rules", [&] { return withRules(bulk); } },
-                               &withoutRules, &withTheRules, &failure);
+                = pairedRatios(pairCount(), kThroughputRounds, Best::Highest, { "iperf3 without rules", bulkFromTheTwin },
+                               { "iperf3 with the kill switch's rules", bulk }, &withoutRules, &withTheRules, &failure);
         QVERIFY2(!bulkRatios.isEmpty(), qPrintable(failure));
         qInfo("TCP beside the tunnel: %.2f Gbit/s without rules, %.2f Gbit/s with the kill switch's (medians), paired "
               "ratio %.3f (median of %lld, goal >= 0.95)",
