@@ -216,104 +216,12 @@ else
     fi
 fi
 
-# --- The desktop user, its session bus and keyring --------------------------
-user="${SUDO_USER:-}"
-if [[ -z "$user" || "$user" == root ]]; then
-    user="$(who 2>/dev/null | awk '$1 != "root" { print $1; exit }')"
-fi
-[[ -n "$user" ]] || user=root
-uid="$(id -u "$user")"
-home="$(getent passwd "$user" | cut -d: -f6)"
-
-client_env=(HOME="$home" USER="$user" LOGNAME="$user")
-for name in DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM LANG LC_ALL; do
-    [[ -n "${!name:-}" ]] && client_env+=("$name=${!name}")
-done
-if [[ -n "${XAUTHORITY:-}" && "$user" != root && -f "$XAUTHORITY" ]]; then
-    # xvfb-run and sudo leave the display's cookie readable by root only.
-    setfacl -m "u:$user:r" "$XAUTHORITY" 2>/dev/null || true
-fi
-
-# The user's runtime folder, or one made for this run (mode 700, theirs).
-made_runtime=
-runtime="${XDG_RUNTIME_DIR:-}"
-if [[ -z "$runtime" || ! -d "$runtime" || "$(stat -c %u "$runtime")" != "$uid" ]]; then
-    runtime="/run/user/$uid"
-    if [[ ! -d "$runtime" ]]; then
-        runtime="$(mktemp -d "/tmp/ky-runtime-$user.XXXXXX")"
-        chown "$user" "$runtime"
-        chmod 700 "$runtime"
-        made_runtime="$runtime"
-    fi
-fi
-client_env+=(XDG_RUNTIME_DIR="$runtime")
-
-as_user() {
-    if [[ "$user" == root ]]; then
-        env "${client_env[@]}" "$@"
-    else
-        runuser -u "$user" -- env "${client_env[@]}" "$@"
-    fi
-}
-
-# A session bus of the desktop's with a Secret Service on it, else one of our own.
-bus="${DBUS_SESSION_BUS_ADDRESS:-}"
-[[ -z "$bus" && -S "/run/user/$uid/bus" ]] && bus="unix:path=/run/user/$uid/bus"
-has_secret_service() {
-    [[ -n "$bus" ]] || return 1
-    local names
-    names="$(as_user env DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-        /org/freedesktop/DBus org.freedesktop.DBus.ListActivatableNames 2>/dev/null)$(as_user env DBUS_SESSION_BUS_ADDRESS="$bus" \
-        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null)"
-    grep -q '"org.freedesktop.secrets"' <<<"$names"
-}
-
-cleanup_session() {
-    [[ -n "$made_runtime" ]] && rm -rf "$made_runtime"
-    stop_service
-}
-trap cleanup_session EXIT
+# --- The client, as the desktop user ----------------------------------------
+# Its runtime folder and session bus outlive this run, so that a later start
+# (with --import, say) reaches the client that runs: see start-client.sh.
 trap 'exit 130' INT TERM HUP
-
-run_client() {
-    local status=0
-    say "starting the client as user $user"
-    if has_secret_service; then
-        say "the desktop's session bus has a Secret Service keyring: the client keeps its key there"
-        as_user env DBUS_SESSION_BUS_ADDRESS="$bus" "$app" "$@" 2>&1 | sed -u 's/^/client: /' || status=$?
-        return $status
-    fi
-    # No keyring on the desktop: a session bus and gnome-keyring for this run,
-    # as the test runner makes them; the keyring itself stays in the user's
-    # home, unlocked with their password (asked on a terminal).
-    local password="${KY_KEYRING_PASSWORD:-}"
-    if [[ -z "${KY_KEYRING_PASSWORD+set}" && -t 0 ]]; then
-        read -r -s -p "start.sh: keyring password for $user (a new keyring takes it; empty keeps it unprotected): " password
-        echo
-    fi
-    [[ -n "$password" ]] || say "the keyring of $user is kept without a password (set KY_KEYRING_PASSWORD to protect it)"
-    say "no Secret Service on the desktop's session bus: starting a session bus with gnome-keyring for the client"
-    # The keyring gets its default collection before the client starts (a
-    # fresh one has none, and the first secret written would ask for a new
-    # keyring's password over the window). The script goes as text: the
-    # checkout may lie where the user cannot read.
-    # shellcheck disable=SC2016 # the inner shell expands them
-    printf '%s' "$password" | as_user dbus-run-session -- sh -c '
-        password="$(cat; echo x)"
-        password="${password%x}"
-        printf %s "$password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || {
-            echo "the keyring did not unlock: a saved sign-in cannot be read or kept" >&2
-        }
-        printf %s "$password" | /usr/bin/python3 -c "$1" >/dev/null
-        unset password
-        shift
-        exec "$@" </dev/null' client-session "$(cat "$root/scripts/keyring-default.py")" "$app" "$@" 2>&1 |
-        sed -u 's/^/client: /' || status=$?
-    return $status
-}
-
 status=0
-run_client "$@" || status=$?
+"$root/scripts/start-client.sh" "$app" "$@" || status=$?
 if ((status == 0)); then
     say "the client ended"
 else

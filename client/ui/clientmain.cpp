@@ -20,6 +20,7 @@
 #include "client/ui/privateprobes.h"
 #include "client/ui/singleinstance.h"
 #include "platform/shell/foregroundpermission.h"
+#include "platform/shell/instancelock.h"
 
 namespace corvel {
 
@@ -83,7 +84,8 @@ int finishLaterStart(CorvelApplication &application, const InstanceContact &cont
                         .arg(int(contact.error)));
         return kNothingImportedExitCode;
     case Outcome::NoAnswer:
-        say(stderr, QStringLiteral("%1 is already running but did not answer in time. Nothing was imported.").arg(name));
+        say(stderr, import ? QStringLiteral("%1 is already running but did not answer in time. Nothing was imported.").arg(name)
+                           : QStringLiteral("%1 is already running but did not answer in time.").arg(name));
         return kNothingImportedExitCode;
     }
     if (import) {
@@ -122,8 +124,11 @@ int runClient(int argc, char **argv, const ClientBuild &build)
     application.readCommandLine();
     const std::optional<ImportArgument> &import = application.importArgument();
     const bool importReadable = import && import->error.isEmpty() && !import->data.isEmpty();
-    const InstanceContact contact = contactRunningInstance(
-        instanceServerPath(), importReadable ? std::optional<QString>(import->data) : std::nullopt);
+    // Held while this client runs: no second client of the user starts
+    // beside it, however close the two starts come.
+    platform::InstanceLock instanceLock(instanceLockPath());
+    const InstanceContact contact = contactOrClaimInstance(
+        instanceLock, instanceServerPath(), importReadable ? std::optional<QString>(import->data) : std::nullopt);
     if (contact.outcome != InstanceContact::Outcome::NoInstance)
         return finishLaterStart(application, contact, import);
 

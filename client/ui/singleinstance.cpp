@@ -3,9 +3,11 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 
 #include "client/base/clientidentity.h"
+#include "platform/shell/instancelock.h"
 #include "platform/shell/instancepeer.h"
 
 namespace corvel {
@@ -143,9 +145,47 @@ InstanceContact contactRunningInstance(const QString &serverPath, const std::opt
                                                 : InstanceContact { Outcome::NotImported, ErrorCode(*code) };
 }
 
+QString instanceLockPath()
+{
+    const QString server = instanceServerPath();
+    return server.isEmpty() ? QString() : server + QStringLiteral(".lock");
+}
+
+InstanceContact contactOrClaimInstance(platform::InstanceLock &lock, const QString &serverPath,
+                                       const std::optional<QString> &importData,
+                                       const InstanceStartingWaits &starting, const InstanceWaits &waits)
+{
+    const QDeadlineTimer deadline(starting.startingMs);
+    for (;;) {
+        const InstanceContact contact = contactRunningInstance(serverPath, importData, waits);
+        if (contact.outcome != InstanceContact::Outcome::NoInstance)
+            return contact;
+        const platform::Result<bool> taken = lock.tryTake();
+        if (!taken) {
+            qWarning("The instance lock cannot be taken (%s); this start runs without it",
+                     taken.failure().publicText().c_str());
+            return contact;
+        }
+        if (*taken)
+            return contact;
+        if (deadline.hasExpired()) {
+            qWarning("Another start of %s holds the instance lock but does not answer",
+                     qPrintable(client_identity::applicationName));
+            return { InstanceContact::Outcome::NoAnswer };
+        }
+        if (starting.betweenTries)
+            starting.betweenTries();
+        else
+            QThread::msleep(50);
+    }
+}
+
 bool isAnotherInstanceRunning(int waitMs)
 {
-    return contactRunningInstance(instanceServerPath(), std::nullopt, { waitMs, 0 }).outcome
+    InstanceWaits waits;
+    waits.connectMs = waitMs;
+    waits.answerMs = 0;
+    return contactRunningInstance(instanceServerPath(), std::nullopt, waits).outcome
            != InstanceContact::Outcome::NoInstance;
 }
 

@@ -10,6 +10,10 @@
 #include "client/ui/instancechannel.h"
 #include "common/core/errorcode.h"
 
+namespace corvel::platform {
+class InstanceLock;
+}
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -23,12 +27,23 @@ constexpr int kInstanceProbeWaitMs = 500;
 
 // Where the running client listens; empty when the user has no runtime folder.
 QString instanceServerPath();
+// The lock the running client holds beside it (platform/shell/instancelock.h).
+QString instanceLockPath();
 
 struct InstanceWaits
 {
     int connectMs = kInstanceProbeWaitMs;
     // The running client imports while the later start waits for its word.
     int answerMs = 15000;
+};
+
+// How long a start asks again a client that holds the instance lock but does
+// not listen yet (it is starting), and what it does between two tries (a
+// short sleep when empty).
+struct InstanceStartingWaits
+{
+    int startingMs = 10000;
+    std::function<void()> betweenTries;
 };
 
 // What a later start learnt from the running client.
@@ -51,6 +66,17 @@ struct InstanceContact
 // the name does not count.
 InstanceContact contactRunningInstance(const QString &serverPath, const std::optional<QString> &importData,
                                        const InstanceWaits &waits = {});
+
+// The same for a start that is to become the running client when no other
+// runs: it takes the instance lock, which the running client holds for its
+// life, and NoInstance means that it holds it now. While another start holds
+// the lock, that one is on its way to listening: it is asked again until it
+// answers (NoAnswer when it never does), or the lock comes free. Two starts
+// at once thus never both become the running client. Without a lock to be
+// had (no runtime folder) it is the contact alone.
+InstanceContact contactOrClaimInstance(platform::InstanceLock &lock, const QString &serverPath,
+                                       const std::optional<QString> &importData,
+                                       const InstanceStartingWaits &starting = {}, const InstanceWaits &waits = {});
 
 // True when a client of this user already answers on the instance server;
 // the running client only sees a connection (and raises its window).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "client/ui/singleinstance.h"
+#include "platform/shell/instancelock.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
@@ -84,6 +85,23 @@ class TestSingleInstance : public QObject
             qFatal("a later start hangs");
         return result;
     }
+
+    InstanceContact laterStartWithLock(platform::InstanceLock &lock, const std::optional<QString> &importData,
+                                       const InstanceStartingWaits &waits)
+    {
+        InstanceContact result;
+        std::unique_ptr<QThread> start(
+                QThread::create([&] { result = contactOrClaimInstance(lock, path(), importData, waits); }));
+        start->start();
+        QDeadlineTimer guard(kHangGuardMs);
+        while (!start->wait(QDeadlineTimer(5)) && !guard.hasExpired())
+            QCoreApplication::processEvents();
+        if (!start->isFinished())
+            qFatal("a later start hangs");
+        return result;
+    }
+
+    QString lockPath() const { return m_folder.filePath(QStringLiteral("instance.lock")); }
 
 private slots:
     void initTestCase() { QVERIFY(m_folder.isValid()); }
@@ -261,6 +279,93 @@ private slots:
         const InstanceContact contact = laterStart(kLink, { kInstanceProbeWaitMs, 200 });
         QCOMPARE(contact.outcome, Outcome::NoAnswer);
         QCOMPARE(accepted.size(), 1);
+    }
+
+    // A start that finds the instance lock held asks its holder again until
+    // that one listens, and becomes the running client only once the holder
+    // has gone; a holder that never answers leaves it without an answer,
+    // never beside it. Each step of the holder happens between two tries.
+    void aStartingClientIsWaitedFor_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<bool>("startHoldsTheLock");
+        QTest::addColumn<QStringList>("imported");
+
+        QTest::newRow("none") << QString() << Outcome::NoInstance << true << QStringList();
+        QTest::newRow("listens after the first try")
+                << QStringLiteral("listens") << Outcome::Imported << false << QStringList { kLink };
+        QTest::newRow("ends before it listens") << QStringLiteral("ends") << Outcome::NoInstance << true << QStringList();
+        QTest::newRow("never listens") << QStringLiteral("never") << Outcome::NoAnswer << false << QStringList();
+    }
+
+    void aStartingClientIsWaitedFor()
+    {
+        QFETCH(QString, holder);
+        QFETCH(Outcome, outcome);
+        QFETCH(bool, startHoldsTheLock);
+        QFETCH(QStringList, imported);
+
+        RunningClient running;
+        auto holding = std::make_unique<platform::InstanceLock>(lockPath());
+        if (!holder.isEmpty()) {
+            const platform::Result<bool> taken = holding->tryTake();
+            QVERIFY(taken.ok() && *taken);
+        }
+        int tries = 0;
+        InstanceStartingWaits waits;
+        // Without a holder that changes, the first try is the last.
+        waits.startingMs = holder == QLatin1String("never") ? 0 : kHangGuardMs;
+        waits.betweenTries = [&] {
+            QMetaObject::invokeMethod(
+                    &running.server,
+                    [&] {
+                        if (++tries > 1)
+                            return;
+                        if (holder == QLatin1String("listens"))
+                            QVERIFY(running.server.listen(path()));
+                        else
+                            holding.reset();
+                    },
+                    Qt::BlockingQueuedConnection);
+        };
+
+        platform::InstanceLock start(lockPath());
+        const InstanceContact contact = laterStartWithLock(start, kLink, waits);
+        QCOMPARE(contact.outcome, outcome);
+        QCOMPARE(start.held(), startHoldsTheLock);
+        QCOMPARE(tries, holder == QLatin1String("listens") || holder == QLatin1String("ends") ? 1 : 0);
+        QCOMPARE(running.imported, imported);
+        // The lock has one holder still, the start or the client it waited for.
+        platform::InstanceLock third(lockPath());
+        const platform::Result<bool> taken = third.tryTake();
+        QVERIFY(taken.ok());
+        QVERIFY(!*taken);
+    }
+
+    // Two starts at the same moment, neither finding a running client: one
+    // becomes it, the other does not.
+    void twoStartsAtOnceMakeOneClient()
+    {
+        platform::InstanceLock first(lockPath());
+        platform::InstanceLock second(lockPath());
+        InstanceStartingWaits waits;
+        waits.startingMs = 0;
+        InstanceContact firstContact, secondContact;
+        std::unique_ptr<QThread> one(QThread::create([&] {
+            firstContact = contactOrClaimInstance(first, path(), std::nullopt, waits);
+        }));
+        std::unique_ptr<QThread> two(QThread::create([&] {
+            secondContact = contactOrClaimInstance(second, path(), std::nullopt, waits);
+        }));
+        one->start();
+        two->start();
+        QVERIFY(one->wait(QDeadlineTimer(kHangGuardMs)) && two->wait(QDeadlineTimer(kHangGuardMs)));
+        QCOMPARE(int(first.held()) + int(second.held()), 1);
+        const Outcome winner = first.held() ? firstContact.outcome : secondContact.outcome;
+        const Outcome loser = first.held() ? secondContact.outcome : firstContact.outcome;
+        QCOMPARE(winner, Outcome::NoInstance);
+        QCOMPARE(loser, Outcome::NoAnswer);
     }
 
     // Another user's start under the name reaches nothing: no import, no window.
