@@ -1,5 +1,6 @@
 #include "service/host/ipcinterfacefront.h"
 
+#include "service/ipc/dispatcherturn.h"
 #include "service/ipc/ipcserver.h"
 #include "service/ipc/threadcall.h"
 
@@ -33,6 +34,31 @@ void IpcInterfaceFront::onDispatcher(const std::function<void()> &call)
 }
 
 template<typename Result>
+Result IpcInterfaceFront::inDispatcherTurn(Result refused, const std::function<Result()> &call)
+{
+    Result result = refused;
+    inDispatcherTurn([&result, &call] { result = call(); });
+    return result;
+}
+
+void IpcInterfaceFront::inDispatcherTurn(const std::function<void()> &call)
+{
+    DispatcherTurn *turn = target->dispatcherTurn();
+    if (!turn) {
+        onDispatcher(call);
+        return;
+    }
+    UserTurns &turns = target->userTurns();
+    if (!turns.take(userId, abandon))
+        return;
+    if (turn->take(abandon)) {
+        call();
+        turn->give();
+    }
+    turns.give(userId);
+}
+
+template<typename Result>
 Result IpcInterfaceFront::waiting(const char *kind, Result refused, const std::function<Result()> &call)
 {
     const CallBudget::Share share = target->callBudget().take(userId, kind);
@@ -46,17 +72,17 @@ int IpcInterfaceFront::createPrivilegedProcess()
 
 int IpcInterfaceFront::routeAddList(const QString &gw, const QStringList &ips)
 {
-    return onDispatcher<int>(0, [&] { return target->routeAddList(gw, ips, userId); });
+    return inDispatcherTurn<int>(0, [&] { return target->routeAddList(gw, ips, userId); });
 }
 
 bool IpcInterfaceFront::clearSavedRoutes()
 {
-    return onDispatcher<bool>(false, [this] { return target->clearSavedRoutes(userId); });
+    return inDispatcherTurn<bool>(false, [this] { return target->clearSavedRoutes(userId); });
 }
 
 bool IpcInterfaceFront::routeDeleteList(const QString &gw, const QStringList &ip)
 {
-    return onDispatcher<bool>(false, [&] { return target->routeDeleteList(gw, ip, userId); });
+    return inDispatcherTurn<bool>(false, [&] { return target->routeDeleteList(gw, ip, userId); });
 }
 
 bool IpcInterfaceFront::flushDns()
@@ -66,7 +92,7 @@ bool IpcInterfaceFront::flushDns()
 
 void IpcInterfaceFront::resetIpStack()
 {
-    onDispatcher([this] { target->resetIpStack(); });
+    inDispatcherTurn([this] { target->resetIpStack(); });
 }
 
 bool IpcInterfaceFront::checkAndInstallDriver()
@@ -105,37 +131,37 @@ bool IpcInterfaceFront::releaseOwnedOpenVpnAdapterLease(const QString &leaseId)
 
 void IpcInterfaceFront::cleanUp()
 {
-    onDispatcher([this] { target->cleanUp(userId); });
+    inDispatcherTurn([this] { target->cleanUp(userId); });
 }
 
 void IpcInterfaceFront::setLogsEnabled(bool enabled)
 {
-    onDispatcher([this, enabled] { target->setLogsEnabled(enabled, userId); });
+    inDispatcherTurn([this, enabled] { target->setLogsEnabled(enabled, userId); });
 }
 
 void IpcInterfaceFront::clearLogs()
 {
-    onDispatcher([this] { target->clearLogs(userId); });
+    inDispatcherTurn([this] { target->clearLogs(userId); });
 }
 
 bool IpcInterfaceFront::createTun(const QString &dev, const QString &subnet)
 {
-    return onDispatcher<bool>(false, [&] { return target->createTun(dev, subnet, userId); });
+    return inDispatcherTurn<bool>(false, [&] { return target->createTun(dev, subnet, userId); });
 }
 
 bool IpcInterfaceFront::deleteTun(const QString &dev)
 {
-    return onDispatcher<bool>(false, [&] { return target->deleteTun(dev, userId); });
+    return inDispatcherTurn<bool>(false, [&] { return target->deleteTun(dev, userId); });
 }
 
 bool IpcInterfaceFront::StartRoutingIpv6()
 {
-    return onDispatcher<bool>(false, [this] { return target->StartRoutingIpv6(userId); });
+    return inDispatcherTurn<bool>(false, [this] { return target->StartRoutingIpv6(userId); });
 }
 
 bool IpcInterfaceFront::StopRoutingIpv6()
 {
-    return onDispatcher<bool>(false, [this] { return target->StopRoutingIpv6(userId); });
+    return inDispatcherTurn<bool>(false, [this] { return target->StopRoutingIpv6(userId); });
 }
 
 bool IpcInterfaceFront::disableKillSwitch()
@@ -150,7 +176,7 @@ bool IpcInterfaceFront::releaseKillSwitch()
 
 bool IpcInterfaceFront::isKillSwitchHeld()
 {
-    return onDispatcher<bool>(false, [this] { return target->isKillSwitchHeld(); });
+    return inDispatcherTurn<bool>(false, [this] { return target->isKillSwitchHeld(); });
 }
 
 bool IpcInterfaceFront::isHeldBlockAnotherUsers()

@@ -12,7 +12,10 @@ class IpcServer;
 // one dispatcher unchanged, for this peer's user. It may live on a thread of
 // its own: a call that waits on something outside the service (the proxy
 // core, the owned adapter tool) runs there, one of a kind per user at a time;
-// every other call runs on the dispatcher's thread, in the user's turn.
+// every other call runs in the user's turn, as if on the dispatcher's
+// thread: a short call that makes no object or timer of that thread and
+// needs no event loop of it runs here in the dispatcher's turn, the others
+// are handed over to that thread.
 class IpcInterfaceFront : public IpcInterfaceSource
 {
 public:
@@ -63,6 +66,10 @@ private:
     template<typename Result>
     Result onDispatcher(Result refused, const std::function<Result()> &call);
     void onDispatcher(const std::function<void()> &call);
+    // The same on this thread, in the dispatcher's turn when it has one.
+    template<typename Result>
+    Result inDispatcherTurn(Result refused, const std::function<Result()> &call);
+    void inDispatcherTurn(const std::function<void()> &call);
     // On this thread, unless the user has a call of this kind under way.
     template<typename Result>
     Result waiting(const char *kind, Result refused, const std::function<Result()> &call);

@@ -23,6 +23,7 @@
 #include "service/base/pipepeercheck.h"
 #include "service/host/clientconnection.h"
 #include "service/host/owneddnshooks.h"
+#include "service/host/serviceapplication.h"
 #include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
@@ -76,6 +77,7 @@ IpcServerWorkers workersFor(const LocalServerParts &parts)
     workers.clientImagePath = parts.clientImagePath;
     workers.limits = parts.limits;
     workers.ikev2ConnectionsHeld = [connections = parts.ikeConnections] { return connections->holdsAny(); };
+    workers.dispatcherTurn = ServiceApplication::dispatcherTurn();
     return workers;
 }
 

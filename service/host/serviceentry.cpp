@@ -13,6 +13,7 @@
 #include "platform/machinesettings/machinesettings.h"
 #include "platform/testhooks/testhooks.h"
 #include "service/host/systemservice.h"
+#include "service/ipc/eventdispatcherchoice.h"
 
 namespace corvel {
 
@@ -53,6 +54,7 @@ void prepareServiceFolders()
 
 int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<LocalServerParts()> parts)
 {
+    chooseQtEventDispatcher();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc == 2 && first == QLatin1String("--ky-runtime-check")) {
         QCoreApplication app(argc, argv);

@@ -15,7 +15,7 @@
 namespace corvel {
 
 SystemService::SystemService(int argc, char **argv, ServiceManager &manager, Settings settings)
-    : Service<QCoreApplication>(argc, argv, QStringLiteral("KestrelYard-service"), manager)
+    : Service<ServiceApplication>(argc, argv, QStringLiteral("KestrelYard-service"), manager)
     , settings(std::move(settings))
 {
     setServiceDescription(QStringLiteral("Kestrel Yard connection service"));
@@ -35,7 +35,7 @@ void SystemService::deleteLocalServer()
 
 int SystemService::executeApplication()
 {
-    const int exitCode = Service<QCoreApplication>::executeApplication();
+    const int exitCode = Service<ServiceApplication>::executeApplication();
     // The clean-up at quit has run; what is left goes while the application still exists.
     deleteLocalServer();
     delete signals_;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "service/host/localserver.h"
+#include "service/host/serviceapplication.h"
 #include "service/host/servicebase.h"
 #include "service/host/stopcoordinator.h"
 
@@ -23,7 +24,7 @@ constexpr int kServiceStopIncompleteExitCode = 2;
 
 // The KestrelYard service: builds the local server when the service runs and
 // drives its resumable shutdown when asked to stop.
-class SystemService : public Service<QCoreApplication>
+class SystemService : public Service<ServiceApplication>
 {
 public:
     struct Settings

@@ -24,6 +24,7 @@ class LogindSessions;
 
 namespace corvel {
 
+class DispatcherTurn;
 class NetworkControl;
 class OwnedTapAdapterControl;
 class PeerIdentity;
@@ -53,6 +54,10 @@ struct IpcServerWorkers
     // Any thread: whether an IKEv2 connection is held, whoever holds it;
     // none when left empty.
     std::function<bool()> ikev2ConnectionsHeld;
+    // The turn the dispatcher's thread holds while it handles an event; a
+    // short call then runs on its connection's thread in that turn. Without
+    // one, every call of the dispatcher's runs on its thread.
+    DispatcherTurn *dispatcherTurn = nullptr;
 };
 
 // The service's side of the client interface: each call checks that the
@@ -64,7 +69,9 @@ struct IpcServerWorkers
 // It lives on the service's main thread, where every call runs but those
 // marked "any thread": the calls that wait on something outside the service
 // (the proxy core, the owned adapter tool) run on the caller's own thread,
-// so that a wait holds no one else. The links a call names must be the
+// so that a wait holds no one else; and the short calls that make no object
+// or timer of the main thread run on the caller's thread in the main
+// thread's turn (DispatcherTurn), as if on the main thread. The links a call names must be the
 // caller's own: the service's tunnel of the caller's tun2socks, or the owned
 // adapter while the caller's OpenVPN runs on it. The machine-wide protection
 // (kill switch, strict mode, proxy core, saved routes, IPv6 block, the
@@ -200,6 +207,7 @@ public:
     // time; each waiting call of a kind, one per user at a time.
     UserTurns &userTurns() { return turns; }
     CallBudget &callBudget() { return budget; }
+    DispatcherTurn *dispatcherTurn() const { return workers.dispatcherTurn; }
 
     // Steps of the service's stop: false without doing anything before beginShutdown.
     bool shutdownStopXray();

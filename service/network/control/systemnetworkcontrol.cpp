@@ -24,6 +24,7 @@ SystemNetworkControl::SystemNetworkControl(QObject *parent)
     // Resolvers that a run which died had changed come back first.
     if (MachineResolvers *resolvers = MachineResolvers::system())
         resolvers->recoverLeftovers();
+    Router::prepare();
 }
 
 // The kill switch's table ends with the service, unless its stop left it in

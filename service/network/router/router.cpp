@@ -4,6 +4,11 @@
 
 namespace corvel {
 
+void Router::prepare()
+{
+    LinuxRouter::Instance();
+}
+
 int Router::routeAddList(const QString &gateway, const QStringList &ips)
 {
     return LinuxRouter::Instance().routeAddList(gateway, ips);

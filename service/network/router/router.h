@@ -13,6 +13,10 @@ class Router : public QObject
     Q_OBJECT
 
 public:
+    // Makes the process's router on this thread, the service's main thread,
+    // before any call: a call that runs on a client connection's thread then
+    // finds it there, its objects on the main thread.
+    static void prepare();
     static int routeAddList(const QString &gateway, const QStringList &ips);
     static int routeDeleteList(const QString &gateway, const QStringList &ips);
     static bool clearSavedRoutes();

@@ -31,7 +31,9 @@
 //   releaseOwnedOpenVpnAdapterLease LEASE, releaseOwnedOpenVpnAdapter GUID
 //   setLogsEnabled true|false, clearLogs
 //                    those slots, then a call that waits behind them
-//   bench N          N deleteTun calls; p50 and p99 in microseconds
+//   bench N          N deleteTun calls through the client's own connection,
+//                    each waited for as the client waits for a short call;
+//                    p50 and p99 in microseconds
 //   timed N [CALL]   N deleteTun calls (or xrayStop, ownedOpenVpnAdapterState,
 //                    prepareOwnedOpenVpnAdapter) one after another, each
 //                    waited for up to a minute; "answered" and the longest
@@ -304,18 +306,23 @@ int main(int argc, char **argv)
             reportAnswer(command, service->StopRoutingIpv6());
         } else if (command == QLatin1String("StartRoutingIpv6") && service) {
             reportAnswer(command, service->StartRoutingIpv6());
-        } else if (command == QLatin1String("bench") && service) {
+        } else if (command == QLatin1String("bench")) {
+            // Through the client's own connection to the service, each call
+            // waited for as the client waits for a call answered at once.
+            const QSharedPointer<IpcInterfaceReplica> client = corvel::IpcClient::validInterface();
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;
             nanos.reserve(size_t(count));
-            bool ok = true;
+            bool ok = !client.isNull();
             QElapsedTimer timer;
             for (int i = 0; i < count && ok; ++i) {
                 timer.start();
-                auto reply = service->deleteTun(QStringLiteral("tun0"));
-                ok = finished(reply);
+                auto reply = client->deleteTun(QStringLiteral("tun0"));
+                ok = corvel::IpcClient::awaitAnswer(*client, reply, kWaitMs) && !reply.error();
                 nanos.push_back(timer.nsecsElapsed());
             }
+            if (nanos.empty())
+                nanos.push_back(0);
             std::sort(nanos.begin(), nanos.end());
             const auto at = [&nanos](double q) { return double(nanos[size_t(q * double(nanos.size() - 1))]) / 1000.0; };
             report({ { "cmd", command }, { "ok", ok }, { "p50us", at(0.50) }, { "p99us", at(0.99) } });
