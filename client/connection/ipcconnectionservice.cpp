@@ -11,17 +11,18 @@ namespace {
 
 using Replica = QSharedPointer<IpcInterfaceReplica>;
 
-// The answer of a waited-for call; false when it failed or came too late.
-bool answered(QRemoteObjectPendingReply<bool> reply)
+// The answer of a waited-for call, which the service gives at once; false
+// when it failed or came too late.
+bool answered(const IpcInterfaceReplica &replica, QRemoteObjectPendingReply<bool> reply)
 {
-    return reply.waitForFinished(ConnectionService::kReplyTimeoutMs) && reply.error() == QRemoteObjectPendingCall::NoError
-        && reply.returnValue();
+    return IpcClient::awaitAnswer(replica, reply, ConnectionService::kReplyTimeoutMs)
+        && reply.error() == QRemoteObjectPendingCall::NoError && reply.returnValue();
 }
 
 bool waitedCall(const std::function<QRemoteObjectPendingReply<bool>(IpcInterfaceReplica &)> &call)
 {
     bool result = false;
-    IpcClient::withInterface([&](const Replica &replica) { result = answered(call(*replica)); });
+    IpcClient::withInterface([&](const Replica &replica) { result = answered(*replica, call(*replica)); });
     return result;
 }
 

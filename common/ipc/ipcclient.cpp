@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QMutex>
+#include <QRemoteObjectPendingCall>
+#include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
 
@@ -265,6 +267,22 @@ void IpcClient::withInterface(const std::function<void(const QSharedPointer<IpcI
         return;
     }
     function(replica);
+}
+
+bool IpcClient::awaitAnswer(const QRemoteObjectReplica &replica, const QRemoteObjectPendingCall &call, int waitMs)
+{
+    QRemoteObjectNode *node = replica.node();
+    QLocalSocket *socket = node ? node->findChild<QLocalSocket *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QRemoteObjectPendingCall waited = call;
+    if (!socket || socket->thread() != QThread::currentThread())
+        return waited.waitForFinished(waitMs);
+    const QDeadlineTimer deadline(waitMs);
+    // Each read hands what arrived to the node at once: the answer, and any
+    // signal that came before it.
+    while (!waited.isFinished() && socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired()
+           && socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+    }
+    return waited.isFinished();
 }
 
 std::optional<int> IpcClient::processNumber(const QVariant &answer)

@@ -1,10 +1,12 @@
 // One bool slot of the service interface, called from a replica on a worker
 // thread to the recording service in another process over the local socket;
-// each call waits for its answer, as the protocols' calls do. Against it, in
-// the same run, a raw ping-pong over a Unix socket pair with a process that
-// answers each message: the same bytes each way as one call and its answer
-// (counted on the replica's socket), each side blocking in read and write,
-// nothing else. The two take turns in blocks, either going
+// each call waits for its answer as the client waits for a call the service
+// answers at once (IpcClient::awaitAnswer). The stand-in answers on the
+// thread that reads the connection, with the service's event dispatcher, as
+// the service answers such a call. Against it, in the same run, a raw
+// ping-pong over a Unix socket pair with a process that answers each
+// message: the same bytes each way as one call and its answer (counted on
+// the replica's socket), each side blocking in read and write, nothing else. The two take turns in blocks, either going
 // first, and the figure is the median of the blocks' ratios of the medians
 // (goal: 2 or less), beside each side's median and 99th percentile.
 
@@ -185,7 +187,7 @@ private slots:
                     for (int i = 0; i < calls; ++i) {
                         const qint64 start = monotonicNs();
                         QRemoteObjectPendingReply<bool> reply = service->flushDns();
-                        const bool answered = reply.waitForFinished(30000) && reply.returnValue();
+                        const bool answered = IpcClient::awaitAnswer(*service, reply, 30000) && reply.returnValue();
                         const qint64 elapsed = monotonicNs() - start;
                         if (!answered) {
                             failure = QStringLiteral("flushDns call %1 of the block got no true answer").arg(i);

@@ -15,12 +15,15 @@
 #include <cstdio>
 
 #include "recordingipcservice.h"
+#include "service/ipc/eventdispatcherchoice.h"
 
 using namespace corvel::ipctest;
 
 int main(int argc, char *argv[])
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // As the service waits for its connections.
+    corvel::chooseQtEventDispatcher();
     QCoreApplication app(argc, argv);
 
     RecordingIpcService service;
