@@ -17,11 +17,18 @@ IpcInterfaceFront::IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, 
 }
 
 template<typename Result>
-Result IpcInterfaceFront::onDispatcher(Result refused, const std::function<Result()> &call)
+Result IpcInterfaceFront::resultOf(void (IpcInterfaceFront::*run)(const std::function<void()> &), Result refused,
+                                   const std::function<Result()> &call)
 {
     Result result = refused;
-    onDispatcher([&result, &call] { result = call(); });
+    (this->*run)([&result, &call] { result = call(); });
     return result;
+}
+
+template<typename Result>
+Result IpcInterfaceFront::onDispatcher(Result refused, const std::function<Result()> &call)
+{
+    return resultOf<Result>(&IpcInterfaceFront::onDispatcher, refused, call);
 }
 
 void IpcInterfaceFront::onDispatcher(const std::function<void()> &call)
@@ -36,9 +43,7 @@ void IpcInterfaceFront::onDispatcher(const std::function<void()> &call)
 template<typename Result>
 Result IpcInterfaceFront::inDispatcherTurn(Result refused, const std::function<Result()> &call)
 {
-    Result result = refused;
-    inDispatcherTurn([&result, &call] { result = call(); });
-    return result;
+    return resultOf<Result>(&IpcInterfaceFront::inDispatcherTurn, refused, call);
 }
 
 void IpcInterfaceFront::inDispatcherTurn(const std::function<void()> &call)

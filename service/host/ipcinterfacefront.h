@@ -70,6 +70,10 @@ private:
     template<typename Result>
     Result inDispatcherTurn(Result refused, const std::function<Result()> &call);
     void inDispatcherTurn(const std::function<void()> &call);
+    // The call's result through one of the two; refused when it gave up.
+    template<typename Result>
+    Result resultOf(void (IpcInterfaceFront::*run)(const std::function<void()> &), Result refused,
+                    const std::function<Result()> &call);
     // On this thread, unless the user has a call of this kind under way.
     template<typename Result>
     Result waiting(const char *kind, Result refused, const std::function<Result()> &call);

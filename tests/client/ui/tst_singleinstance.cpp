@@ -73,32 +73,30 @@ class TestSingleInstance : public QObject
 
     QString path() const { return m_folder.filePath(QStringLiteral("instance")); }
 
-    InstanceContact laterStart(const std::optional<QString> &importData, const InstanceWaits &waits = {})
+    // A later start runs on a thread of its own, as it is another process,
+    // while this thread serves the running client's events.
+    static InstanceContact onStartsThread(const std::function<InstanceContact()> &start)
     {
         InstanceContact result;
-        std::unique_ptr<QThread> start(QThread::create([&] { result = contactRunningInstance(path(), importData, waits); }));
-        start->start();
+        std::unique_ptr<QThread> thread(QThread::create([&] { result = start(); }));
+        thread->start();
         QDeadlineTimer guard(kHangGuardMs);
-        while (!start->wait(QDeadlineTimer(5)) && !guard.hasExpired())
+        while (!thread->wait(QDeadlineTimer(5)) && !guard.hasExpired())
             QCoreApplication::processEvents();
-        if (!start->isFinished())
+        if (!thread->isFinished())
             qFatal("a later start hangs");
         return result;
+    }
+
+    InstanceContact laterStart(const std::optional<QString> &importData, const InstanceWaits &waits = {})
+    {
+        return onStartsThread([&] { return contactRunningInstance(path(), importData, waits); });
     }
 
     InstanceContact laterStartWithLock(platform::InstanceLock &lock, const std::optional<QString> &importData,
                                        const InstanceStartingWaits &waits)
     {
-        InstanceContact result;
-        std::unique_ptr<QThread> start(
-                QThread::create([&] { result = contactOrClaimInstance(lock, path(), importData, waits); }));
-        start->start();
-        QDeadlineTimer guard(kHangGuardMs);
-        while (!start->wait(QDeadlineTimer(5)) && !guard.hasExpired())
-            QCoreApplication::processEvents();
-        if (!start->isFinished())
-            qFatal("a later start hangs");
-        return result;
+        return onStartsThread([&] { return contactOrClaimInstance(lock, path(), importData, waits); });
     }
 
     QString lockPath() const { return m_folder.filePath(QStringLiteral("instance.lock")); }
