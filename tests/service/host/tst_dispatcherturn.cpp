@@ -81,6 +81,8 @@ private slots:
         IpcServerWorkers workers;
         workers.network = network.get();
         workers.protectionStorage = ProtectionOwner::Storage {};
+        // A machine without logind: the first caller takes the protection.
+        workers.sessions = [] { return platform::Result<platform::MachineSessions>(platform::MachineSessions {}); };
         workers.dispatcherTurn = ServiceApplication::dispatcherTurn();
         server = std::make_unique<IpcServer>(workers);
     }
