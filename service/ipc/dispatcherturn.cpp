@@ -5,13 +5,13 @@ namespace corvel {
 namespace {
 
 // How soon a waiting caller notices that it must give up.
-constexpr int kWaitSliceMs = 50;
+constexpr int kTurnWaitSliceMs = 50;
 
 } // namespace
 
 bool DispatcherTurn::take(const std::function<bool()> &abandon)
 {
-    while (!mutex.tryLock(kWaitSliceMs)) {
+    while (!mutex.tryLock(kTurnWaitSliceMs)) {
         if (abandon && abandon())
             return false;
     }
