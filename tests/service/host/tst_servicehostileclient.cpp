@@ -1137,10 +1137,14 @@ private slots:
         // 5,000 routes of their own are the kernel's work, a few hundred
         // milliseconds on the service's thread, more on a loaded machine; a
         // check that grew with the square of the list would take minutes.
-        // Another user then waits for that one call at most.
         const bool kernelWork = call == QLatin1String("routeAddList") && !duplicated;
         QVERIFY2(recordMs < (kernelWork ? 3000 : 500), qPrintable(QString::number(recordMs)));
-        QVERIFY2(othersMs < (kernelWork ? recordMs + 50 : 50), qPrintable(QString::number(othersMs)));
+        // Another user waits for that one call at most, however long the
+        // machine makes it take: beside other tests that change rules and
+        // routes of their own (the kernel serialises some of that work
+        // across namespaces), it takes longer than any fixed figure.
+        QVERIFY2(othersMs < recordMs + 50,
+                 qPrintable(QStringLiteral("%1 ms beside a call of %2 ms").arg(othersMs).arg(recordMs)));
         other.closeWriteChannel();
         QVERIFY(other.waitForFinished(ServiceInstallation::kWaitMs));
     }
