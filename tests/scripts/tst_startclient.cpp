@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/client/ui/support/virtualdisplay.h"
 #include "tests/service/host/testuser.h"
 #include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
@@ -22,7 +23,8 @@
 // scripts/start-client.sh as start.sh runs it, as root for a desktop user
 // (made for the run), on a machine without a runtime folder: no
 // XDG_RUNTIME_DIR, no /run/user/<uid>, no session bus. The client is the
-// test build's, offscreen. A later start reaches the running client: its
+// test build's, offscreen or on an X display of the test's own, as under
+// xvfb-run. A later start reaches the running client: its
 // import lands there, over the running client's session bus, with no second
 // client or keyring daemon; two starts at the same moment leave one client.
 namespace {
@@ -192,9 +194,27 @@ private slots:
     // first start's session bus; the running client stores it. One client,
     // one bus and one keyring daemon run throughout, and none after the
     // first start ends.
+    void aLaterStartHandsItsImportToTheRunningClient_data()
+    {
+        QTest::addColumn<bool>("onDisplay");
+        QTest::newRow("offscreen") << false;
+        QTest::newRow("on an X display, as under xvfb-run") << true;
+    }
     void aLaterStartHandsItsImportToTheRunningClient()
     {
-        ScriptRun first(environment(), { program() });
+        QFETCH(bool, onDisplay);
+        QProcessEnvironment env = environment();
+        VirtualDisplay display;
+        if (onDisplay) {
+            if (!display.start())
+                KY_FIXTURE_UNAVAILABLE("Xvfb did not start (scripts/deps.sh test)");
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.insert(QStringLiteral("DISPLAY"), display.display());
+        }
+        // The import is looked for in settings of this row's own.
+        QVERIFY(QDir(home() + QStringLiteral("/.config")).removeRecursively());
+
+        ScriptRun first(env, { program() });
         QVERIFY2(first.waitFor(kStarted), qPrintable(first.output()));
         QVERIFY2(first.output().contains(QStringLiteral("runtime folder ") + runtime()), qPrintable(first.output()));
         QFileInfo folder(runtime());
@@ -204,7 +224,7 @@ private slots:
                                          | QFile::WriteOther | QFile::ExeOther),
                  QFile::Permissions());
 
-        ScriptRun later(environment(), { program(), QStringLiteral("--import"), QStringLiteral("@") + home() + QStringLiteral("/key.txt") });
+        ScriptRun later(env, { program(), QStringLiteral("--import"), QStringLiteral("@") + home() + QStringLiteral("/key.txt") });
         const int exitCode = later.waitForExit();
         const QString said = later.output();
         QVERIFY2(exitCode == 0, qPrintable(said));
