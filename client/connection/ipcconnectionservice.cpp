@@ -11,18 +11,21 @@ namespace {
 
 using Replica = QSharedPointer<IpcInterfaceReplica>;
 
-// The answer of a waited-for call, which the service gives at once; false
-// when it failed or came too late.
-bool answered(const IpcInterfaceReplica &replica, QRemoteObjectPendingReply<bool> reply)
+// The answer of a waited-for call; false when it failed or came too late.
+// Waited for in an event loop, not on the socket alone: the tunnel's own
+// events that arrive meanwhile (its process ending, its teardown) are handled
+// before the user's disconnect lifts the block. Waiting on the socket alone
+// left the block in place after a disconnect under load.
+bool answered(QRemoteObjectPendingReply<bool> reply)
 {
-    return IpcClient::awaitAnswer(replica, reply, ConnectionService::kReplyTimeoutMs)
-        && reply.error() == QRemoteObjectPendingCall::NoError && reply.returnValue();
+    return reply.waitForFinished(ConnectionService::kReplyTimeoutMs) && reply.error() == QRemoteObjectPendingCall::NoError
+        && reply.returnValue();
 }
 
 bool waitedCall(const std::function<QRemoteObjectPendingReply<bool>(IpcInterfaceReplica &)> &call)
 {
     bool result = false;
-    IpcClient::withInterface([&](const Replica &replica) { result = answered(*replica, call(*replica)); });
+    IpcClient::withInterface([&](const Replica &replica) { result = answered(call(*replica)); });
     return result;
 }
 

@@ -80,7 +80,10 @@ public:
     // that waits on nothing outside the service), reading it from the
     // replica's own socket as it arrives: no event loop of the thread runs in
     // between, which would cost a wake-up of its own and run the thread's
-    // other events inside the call. True once the answer is in, as
+    // other events inside the call; so a caller whose other events must be
+    // handled before the call's outcome acts (a tunnel's end before the
+    // kill switch's block is lifted) waits with waitForFinished instead.
+    // True once the answer is in, as
     // QRemoteObjectPendingCall::waitForFinished answers; a replica without a
     // socket of its own waits as that does.
     static bool awaitAnswer(const QRemoteObjectReplica &replica, const QRemoteObjectPendingCall &call, int waitMs);
