@@ -134,6 +134,82 @@ void TestIncludeLayers::fixtureTree_data()
                                        "    target_link_libraries(ky_platform_network PUBLIC ky_platform_network_testdoubles)\nendif()\n") },
                       { QStringLiteral("tests/doubles/platform/network/CMakeLists.txt"), QStringLiteral("ky_add_library(ky_platform_network_testdoubles SOURCES inmemoryroutetable.h)\n") } }
             << QString();
+    // Which branch of the listfile a link lies in decides whose build it is.
+    const QString networkList = QStringLiteral("platform/network/CMakeLists.txt");
+    const QString networkLibrary = QStringLiteral("ky_add_library(ky_platform_network SOURCES routetable.cpp)\n");
+    const QString testDoubles = QStringLiteral("tests/doubles/platform/network/CMakeLists.txt");
+    const QString testDoublesText = QStringLiteral("ky_add_library(ky_platform_network_testdoubles SOURCES inmemoryroutetable.h)\n");
+    const QString testDoublesLink = QStringLiteral("    target_link_libraries(ky_platform_network PUBLIC ky_platform_network_testdoubles)\n");
+    const QString testDoublesViolation = QStringLiteral(
+            "platform/network/CMakeLists.txt: ky_platform_network links ky_platform_network_testdoubles (platform/ may link only platform)");
+    QTest::newRow("else() of the test build's branch is the product's")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS)\nelse()\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << testDoublesViolation;
+    QTest::newRow("elseif() of the test build's branch is the product's")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS)\nelseif(KY_BUILD_TESTS)\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << testDoublesViolation;
+    QTest::newRow("an option joined by OR is the product's")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS OR KY_BUILD_TESTS)\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << testDoublesViolation;
+    QTest::newRow("if(NOT KY_ACCEPTANCE_HOOKS) is the product's")
+            << Tree { { networkList, networkLibrary + "if(NOT KY_ACCEPTANCE_HOOKS)\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << testDoublesViolation;
+    QTest::newRow("what follows the test build's branch is the product's")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS)\nendif()\n" + testDoublesLink },
+                      { testDoubles, testDoublesText } }
+            << testDoublesViolation;
+    QTest::newRow("elseif() on the option is the test build's")
+            << Tree { { networkList, networkLibrary + "if(KY_BUILD_TESTS)\nelseif(KY_ACCEPTANCE_HOOKS)\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << QString();
+    QTest::newRow("else() of if(NOT KY_ACCEPTANCE_HOOKS) is the test build's")
+            << Tree { { networkList, networkLibrary + "if(NOT KY_ACCEPTANCE_HOOKS)\nelse()\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << QString();
+    QTest::newRow("an option joined by AND is the test build's")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS AND KY_BUILD_TESTS)\n" + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << QString();
+    QTest::newRow("the test build's branch goes on after an if() inside it")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS)\n    if(KY_BUILD_TESTS)\n    else()\n    endif()\n"
+                                             + testDoublesLink + "endif()\n" },
+                      { testDoubles, testDoublesText } }
+            << QString();
+    QTest::newRow("the product's else() inside the test build's branch is the test build's")
+            << Tree { { networkList, networkLibrary + "if(KY_ACCEPTANCE_HOOKS)\n    if(KY_BUILD_TESTS)\n    else()\n    "
+                                             + testDoublesLink + "    endif()\nendif()\n" },
+                      { testDoubles, testDoublesText } }
+            << QString();
+    // Targets and libraries written through variables are followed.
+    const QString faultsList = QStringLiteral("platform/faults/CMakeLists.txt");
+    const QString netlinkList = QStringLiteral("platform/netlink/CMakeLists.txt");
+    const QString netlinkLibrary = QStringLiteral("ky_add_library(ky_platform_netlink SOURCES netlinkrequest.cpp)\n");
+    const QString faultsViolation = QStringLiteral(
+            "platform/faults/CMakeLists.txt: ky_platform_faults links ky_platform_netlink (platform/faults lies below platform/netlink)");
+    QTest::newRow("link from a target in a variable")
+            << Tree { { faultsList, QStringLiteral("set(library ky_platform_faults)\nky_add_library(${library} SOURCES failure.cpp)\n"
+                                                   "target_link_libraries(${library} PUBLIC ky_platform_netlink)\n") },
+                      { netlinkList, netlinkLibrary } }
+            << faultsViolation;
+    QTest::newRow("link of libraries in a variable")
+            << Tree { { faultsList, QStringLiteral("set(own ky_platform_netlink)\nlist(APPEND libraries Qt6::Core ${own})\n"
+                                                   "ky_add_library(ky_platform_faults SOURCES failure.cpp LIBS ${libraries})\n") },
+                      { netlinkList, netlinkLibrary } }
+            << faultsViolation;
+    QTest::newRow("link from each target of a loop")
+            << Tree { { faultsList, QStringLiteral("foreach(part IN ITEMS faults)\n    ky_add_library(ky_platform_${part} SOURCES ${part}.cpp)\n"
+                                                   "    target_link_libraries(ky_platform_${part} PUBLIC ky_platform_netlink)\nendforeach()\n") },
+                      { netlinkList, netlinkLibrary } }
+            << faultsViolation;
+    QTest::newRow("link from a target name the check cannot work out")
+            << Tree { { faultsList, QStringLiteral("target_link_libraries(${PROJECT_NAME}_faults PUBLIC ky_platform_netlink)\n") },
+                      { netlinkList, netlinkLibrary } }
+            << QStringLiteral("platform/faults/CMakeLists.txt: ${PROJECT_NAME}_faults links ky_platform_netlink "
+                              "(platform/faults lies below platform/netlink)");
     QTest::newRow("tests link anything")
             << Tree { { QStringLiteral("tests/tools/kycore/CMakeLists.txt"), QStringLiteral("ky_add_test(tst_kycoreengine LABEL tools SOURCES tst.cpp LIBS KYCore ky_platform_faults)\n") },
                       { QStringLiteral("platform/faults/CMakeLists.txt"), QStringLiteral("ky_add_library(ky_platform_faults SOURCES failure.cpp)\n") },
