@@ -13,11 +13,13 @@
 # An include is followed the way the compiler finds it: a quoted one first
 # beside the including file, a path that starts with ./ or ../ from the
 # including file's folder, and any other from the project root, in quotes or
-# angle brackets. A link is read from the CMakeLists.txt files: the folder
-# that defines the linking target (add_library, add_executable, ky_add_*)
-# reaches the folder that defines each project target it links
-# (target_link_libraries, ky_add_library's LIBS), a target or a library
-# written through a variable followed to every value the listfile gives it.
+# angle brackets; one inside #if KY_TEST_HOOKS (the test build's hooks,
+# tests/hooks) may reach tests/, every other is the product's. A link is
+# read from the CMakeLists.txt files: the folder that defines the linking
+# target (add_library, add_executable, ky_add_*) reaches the folder that
+# defines each project target it links (target_link_libraries,
+# ky_add_library's LIBS), a target or a library written through a variable
+# followed to every value the listfile gives it.
 # Targets of tests/ may link anything; a product target reaches tests/ only
 # in a branch the product build never takes: that of if(KY_ACCEPTANCE_HOOKS)
 # (or of an elseif() on it), or the else() of if(NOT KY_ACCEPTANCE_HOOKS).
@@ -35,7 +37,7 @@ set(service_floors tunnelconfig base "privileged processes xray network" daemon 
 # core library's loader), then the links, routes and sessions built on
 # those, and what works over the routes on top.
 set(platform_floors
-    "faults files linkguid testhooks"
+    "faults files linkguid"
     "netlink system machine childprocess recordfile codesigning browser installation machinesettings autostart checkout credentials fileversion folders service kycore"
     "devices network watch shell updateready strongswan webengine"
     "firewall icmp resolvers")
@@ -110,7 +112,25 @@ function(place_of path out_root out_folder)
     set(${out_folder} "${folder}" PARENT_SCOPE)
 endfunction()
 
-# Includes.
+# Whether a preprocessor branch of this condition is compiled only when the
+# test build composes its hooks in (tests/hooks defines KY_TEST_HOOKS): the
+# macro itself, alone or joined by && to other terms.
+function(only_with_test_hooks condition out)
+    string(REGEX REPLACE "[ \t]+" "" condition "${condition}")
+    string(REGEX REPLACE "defined\\(KY_TEST_HOOKS\\)" "KY_TEST_HOOKS" condition "${condition}")
+    string(REGEX REPLACE "defined\\(([A-Za-z0-9_]+)\\)" "defined_\\1" condition "${condition}")
+    set(only FALSE)
+    if(NOT condition MATCHES "\\|\\||!KY_TEST_HOOKS|[()]"
+       AND condition MATCHES "(^|&&)KY_TEST_HOOKS(&&|$)")
+        set(only TRUE)
+    endif()
+    set(${out} ${only} PARENT_SCOPE)
+endfunction()
+
+# Includes. One inside a preprocessor branch that only the test build
+# compiles (#if KY_TEST_HOOKS, or the #else of #if !KY_TEST_HOOKS) may reach
+# tests/, as a link in the test build's branch of a listfile may; every
+# other branch is the product's.
 foreach(root IN ITEMS platform common client service tools)
     file(GLOB_RECURSE sources LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}
          ${SOURCE_DIR}/${root}/*.h ${SOURCE_DIR}/${root}/*.hpp ${SOURCE_DIR}/${root}/*.cpp ${SOURCE_DIR}/${root}/*.c)
@@ -120,8 +140,62 @@ foreach(root IN ITEMS platform common client service tools)
             list(APPEND violations "${source}: ${root}/${folder} has no place in the ${root}'s floors (cmake/CheckIncludeLayers.cmake)")
         endif()
         get_filename_component(beside ${source} DIRECTORY)
-        file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
-        foreach(line IN LISTS includes)
+        file(STRINGS ${SOURCE_DIR}/${source} directives
+             REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif|include)([^A-Za-z0-9_]|$)")
+        # One entry per open #if: the branch compiled now and the one an
+        # #else compiles, each T (test build only) or P (the product too).
+        set(open)
+        foreach(line IN LISTS directives)
+            string(REGEX MATCH "^[ \t]*#[ \t]*([a-z]+)(.*)$" ignored "${line}")
+            set(directive "${CMAKE_MATCH_1}")
+            set(condition "${CMAKE_MATCH_2}")
+            string(REGEX REPLACE "//.*$" "" condition "${condition}")
+            list(LENGTH open depth)
+            if(directive MATCHES "^if")
+                if(directive STREQUAL "ifdef")
+                    set(condition "defined(${condition})")
+                elseif(directive STREQUAL "ifndef")
+                    set(condition "!defined(${condition})")
+                endif()
+                only_with_test_hooks("${condition}" only)
+                set(frame P)
+                if(only)
+                    set(frame T)
+                endif()
+                string(REGEX REPLACE "[ \t]+" "" stripped "${condition}")
+                if(stripped MATCHES "^!(KY_TEST_HOOKS|defined\\(KY_TEST_HOOKS\\))$")
+                    string(APPEND frame T)
+                else()
+                    string(APPEND frame P)
+                endif()
+                list(APPEND open ${frame})
+                continue()
+            elseif(NOT directive STREQUAL "include")
+                if(depth GREATER 0)
+                    math(EXPR top "${depth} - 1")
+                    list(GET open ${top} frame)
+                    string(SUBSTRING "${frame}" 1 1 otherwise)
+                    list(REMOVE_AT open ${top})
+                    if(NOT directive STREQUAL "endif")
+                        set(taken ${otherwise})
+                        only_with_test_hooks("${condition}" only)
+                        if(directive STREQUAL "elif" AND only)
+                            set(taken T)
+                        endif()
+                        list(INSERT open ${top} "${taken}${otherwise}")
+                    endif()
+                endif()
+                continue()
+            endif()
+            if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
+                continue()
+            endif()
+            set(test_build FALSE)
+            foreach(frame IN LISTS open)
+                if(frame MATCHES "^T")
+                    set(test_build TRUE)
+                endif()
+            endforeach()
             string(REGEX MATCH "([\"<])([^\">]+)[\">]" ignored "${line}")
             set(quote "${CMAKE_MATCH_1}")
             set(written "${CMAKE_MATCH_2}")
@@ -134,6 +208,9 @@ foreach(root IN ITEMS platform common client service tools)
             endif()
             cmake_path(NORMAL_PATH path)
             place_of("${path}" target_root target)
+            if(test_build AND target_root STREQUAL "tests")
+                continue()
+            endif()
             judge("${source}: ${written}" ${root} "${folder}" "${target_root}" "${target}" include)
         endforeach()
     endforeach()

@@ -8,7 +8,9 @@
 
 #include <pwd.h>
 
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel {
 
@@ -36,7 +38,7 @@ QString InstallationLayout::runtimeFolder()
 {
 #if KY_TEST_HOOKS
     // Tests run side by side, each with a temporary folder of its own.
-    if (const QString own = KY_TEST_HOOK_SETTING("KY_RUNTIME_DIR"); !own.isEmpty())
+    if (const QString own = testHookSetting("KY_RUNTIME_DIR"); !own.isEmpty())
         return own;
     if (!runsFromProgramFolder())
         return QDir::tempPath() + QStringLiteral("/kestrelyard");
@@ -95,8 +97,11 @@ QString InstallationLayout::processSocketPath(int processNumber)
 QString InstallationLayout::servicePath()
 {
     // A test that serves the client from a program of its own names it.
-    const QString own = KY_TEST_HOOK_SETTING("KY_SERVICE_IMAGE");
-    return own.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + serviceFileName() : own;
+#if KY_TEST_HOOKS
+    if (const QString own = testHookSetting("KY_SERVICE_IMAGE"); !own.isEmpty())
+        return own;
+#endif
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + serviceFileName();
 }
 
 } // namespace corvel

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel::platform {
 
@@ -55,8 +57,11 @@ Status settingsStatus(const QSettings &settings, std::string_view call)
 
 QString MachineSettings::folder()
 {
-    const QString overridden = KY_TEST_HOOK_SETTING("KY_MACHINE_SETTINGS_DIR");
-    return QDir::cleanPath(overridden.isEmpty() ? QStringLiteral(KY_MACHINE_SETTINGS_DIR) : overridden);
+#if KY_TEST_HOOKS
+    if (const QString overridden = testHookSetting("KY_MACHINE_SETTINGS_DIR"); !overridden.isEmpty())
+        return QDir::cleanPath(overridden);
+#endif
+    return QDir::cleanPath(QStringLiteral(KY_MACHINE_SETTINGS_DIR));
 }
 
 MachineSettings::MachineSettings(const QString &filePath)

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel {
 
@@ -28,8 +30,11 @@ InterfaceDnsStore InterfaceDnsStore::system()
     // Only a test build lets a test keep the store of its own namespace
     // elsewhere; the product's service, wrapper and hook all use the one
     // folder.
-    const QString overridden = KY_TEST_HOOK_SETTING("KY_INTERFACE_DNS_DIR");
-    return InterfaceDnsStore(overridden.isEmpty() ? QStringLiteral("/run/kestrelyard/interface-dns") : overridden);
+#if KY_TEST_HOOKS
+    if (const QString overridden = testHookSetting("KY_INTERFACE_DNS_DIR"); !overridden.isEmpty())
+        return InterfaceDnsStore(overridden);
+#endif
+    return InterfaceDnsStore(QStringLiteral("/run/kestrelyard/interface-dns"));
 }
 
 QString InterfaceDnsStore::filePath(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const

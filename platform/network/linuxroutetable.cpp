@@ -6,7 +6,9 @@
 #include "platform/network/netlinkaddresssubscription.h"
 #include "platform/network/policyroutes.h"
 #include "platform/network/routemessages.h"
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 #include <QFile>
 #include <QHash>
@@ -101,9 +103,13 @@ private:
 // card, which no virtual link is counted as otherwise.
 bool isDeclaredPhysical(const QString &name)
 {
-    static const QStringList declared =
-            KY_TEST_HOOK_SETTING("KY_PHYSICAL_LINKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+#if KY_TEST_HOOKS
+    static const QStringList declared = testHookSetting("KY_PHYSICAL_LINKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     return declared.contains(name);
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
 }
 
 quint32 ianaType(int arpType)

@@ -9,7 +9,9 @@
 
 #include "platform/resolvers/resolvconfresolvers.h"
 #include "platform/resolvers/resolvedresolvers.h"
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel {
 
@@ -40,8 +42,8 @@ public:
 #if KY_TEST_HOOKS
         // A test build touches only a mount namespace's own file with a state
         // folder of the test's, and only a private bus a test names.
-        const QString stateFolder = KY_TEST_HOOK_SETTING("KY_RESOLVER_STATE_DIR");
-        if (!stateFolder.isEmpty() && resolverFileIsTests(KY_TEST_HOOK_SETTING("KY_RESOLVER_TEST_FILE")))
+        const QString stateFolder = testHookSetting("KY_RESOLVER_STATE_DIR");
+        if (!stateFolder.isEmpty() && resolverFileIsTests(testHookSetting("KY_RESOLVER_TEST_FILE")))
             m_file = std::make_unique<ResolvConfResolvers>(kResolvConf, stateFolder);
         m_busAllowed = qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS");
 #else

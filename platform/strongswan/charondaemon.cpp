@@ -17,7 +17,9 @@
 
 #include "platform/installation/installationlayout.h"
 #include "platform/strongswan/viciconnection.h"
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel::platform {
 
@@ -44,10 +46,12 @@ Status answers(const QString &socket, int timeoutMs)
 CharonDaemon::Settings CharonDaemon::serviceSettings()
 {
     Settings settings;
-    const QString overridden = KY_TEST_HOOK_SETTING("KY_IKE_RUNTIME_DIR");
     // Beside the service's sockets, so that a test build's stays in its own.
-    settings.runtimeFolder =
-            overridden.isEmpty() ? InstallationLayout::runtimeFolder() + QStringLiteral("/charon") : overridden;
+    settings.runtimeFolder = InstallationLayout::runtimeFolder() + QStringLiteral("/charon");
+#if KY_TEST_HOOKS
+    if (const QString overridden = testHookSetting("KY_IKE_RUNTIME_DIR"); !overridden.isEmpty())
+        settings.runtimeFolder = overridden;
+#endif
     return settings;
 }
 

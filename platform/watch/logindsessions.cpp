@@ -10,8 +10,10 @@
 
 #include <cerrno>
 
-#include "platform/testhooks/testhooks.h"
 #include "platform/watch/logindsleep.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel::platform {
 
@@ -86,7 +88,13 @@ Result<QList<ListedSession>> listedSessions(const QDBusMessage &reply)
 
 } // namespace
 
-LogindSessions::LogindSessions() : LogindSessions(KY_TEST_HOOK_SETTING("KY_LOGIND_BUS_ADDRESS"))
+// The system bus; a test build's may be a private bus the test names.
+LogindSessions::LogindSessions()
+#if KY_TEST_HOOKS
+    : LogindSessions(testHookSetting("KY_LOGIND_BUS_ADDRESS"))
+#else
+    : LogindSessions(QString())
+#endif
 {
 }
 

@@ -11,7 +11,9 @@
 #include "platform/installation/installationlayout.h"
 #include "platform/kycore/kycoremodule.h"
 #include "platform/machinesettings/machinesettings.h"
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 #include "service/host/systemservice.h"
 #include "service/ipc/eventdispatcherchoice.h"
 
@@ -84,9 +86,11 @@ int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<L
 
     SystemService::Settings settings;
     settings.parts = std::move(parts);
-    // Test builds only: a test of a stop that gives up a step waits less for it.
-    if (const int budgetMs = KY_TEST_HOOK_SETTING("KY_SERVICE_STOP_BUDGET_MS").toInt(); budgetMs > 0)
+#if KY_TEST_HOOKS
+    // A test of a stop that gives up a step waits less for it.
+    if (const int budgetMs = testHookSetting("KY_SERVICE_STOP_BUDGET_MS").toInt(); budgetMs > 0)
         settings.budgetMs = budgetMs;
+#endif
     SystemService service(argc, argv, manager, std::move(settings));
     return service.exec();
 }

@@ -14,7 +14,9 @@
 #include "platform/childprocess/childconfinement.h"
 #include "platform/childprocess/childdescriptor.h"
 #include "platform/network/linuxroutetable.h"
-#include "platform/testhooks/pausepoint.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/pausepoint.h"
+#endif
 #include "service/privileged/argumentfilter.h"
 #include "service/privileged/managementsocket.h"
 #include "service/privileged/openvpnprofilecheck.h"
@@ -493,7 +495,9 @@ bool IpcServerProcess::waitForFinished()
 
 bool IpcServerProcess::waitForFinished(int msecs)
 {
+#if KY_TEST_HOOKS
     testPausePoint("client-wait");
+#endif
     const QDeadlineTimer deadline(cappedWait(msecs));
     while (!waitInterrupted() && !notRunning()) {
         if (process->waitForFinished(sliceOf(deadline)))
@@ -511,7 +515,9 @@ bool IpcServerProcess::waitForStarted()
 
 bool IpcServerProcess::waitForStarted(int msecs)
 {
+#if KY_TEST_HOOKS
     testPausePoint("client-wait");
+#endif
     const QDeadlineTimer deadline(cappedWait(msecs));
     while (process->state() == QProcess::Starting && !waitInterrupted()) {
         if (process->waitForStarted(sliceOf(deadline)) || deadline.hasExpired())

@@ -100,6 +100,27 @@ void TestIncludeLayers::fixtureTree_data()
     QTest::newRow("product include of test machinery")
             << Tree { { QStringLiteral("platform/network/routetable.cpp"), QStringLiteral("#include \"tests/doubles/platform/network/inmemoryroutetable.h\"\n") } }
             << QStringLiteral("platform/network/routetable.cpp: tests/doubles/platform/network/inmemoryroutetable.h (platform/ may include only platform)");
+    // Which preprocessor branch an include lies in decides whose build it is.
+    const QString hooked = QStringLiteral("platform/network/routetable.cpp");
+    const QString hooks = QStringLiteral("#include \"tests/hooks/testhooks.h\"\n");
+    const QString hooksViolation = QStringLiteral("platform/network/routetable.cpp: tests/hooks/testhooks.h (platform/ may include only platform)");
+    QTest::newRow("hooks included where the test build composes them in")
+            << Tree { { hooked, "#if KY_TEST_HOOKS\n" + hooks + "#endif\n" } } << QString();
+    QTest::newRow("hooks included in the #else of #if !KY_TEST_HOOKS")
+            << Tree { { hooked, "#ifndef KY_TEST_HOOKS\n#else\n" + hooks + "#endif\n" } } << QString();
+    QTest::newRow("the test build's branch goes on after an #if inside it")
+            << Tree { { hooked, "#if KY_TEST_HOOKS && defined(__linux__)\n#ifdef NDEBUG\n#else\n#endif\n" + hooks + "#endif\n" } }
+            << QString();
+    QTest::newRow("hooks included in the #else of #if KY_TEST_HOOKS")
+            << Tree { { hooked, "#if KY_TEST_HOOKS\n#else\n" + hooks + "#endif\n" } } << hooksViolation;
+    QTest::newRow("hooks included in an #elif of #if KY_TEST_HOOKS")
+            << Tree { { hooked, "#if KY_TEST_HOOKS\n#elif defined(NDEBUG)\n" + hooks + "#endif\n" } } << hooksViolation;
+    QTest::newRow("hooks included where KY_TEST_HOOKS is only one choice")
+            << Tree { { hooked, "#if KY_TEST_HOOKS || defined(NDEBUG)\n" + hooks + "#endif\n" } } << hooksViolation;
+    QTest::newRow("hooks included after the test build's branch")
+            << Tree { { hooked, "#if KY_TEST_HOOKS\n#endif // KY_TEST_HOOKS\n" + hooks } } << hooksViolation;
+    QTest::newRow("hooks included unconditionally")
+            << Tree { { hooked, hooks } } << hooksViolation;
     QTest::newRow("platform folder with no place")
             << Tree { { QStringLiteral("platform/gadgets/gadget.cpp"), QString() } }
             << QStringLiteral("platform/gadgets/gadget.cpp: platform/gadgets has no place in the platform's floors");

@@ -5,7 +5,9 @@
 
 #include "client/update/kyupdateverification.h"
 #include "platform/codesigning/appendedsignaturecheck.h"
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 #include "platform/updateready/processimage.h"
 
 namespace corvel {
@@ -39,10 +41,11 @@ UpdateStartupHandshake::Settings UpdateStartupHandshake::Settings::product()
     const KyUpdateVerification::Settings update = KyUpdateVerification::Settings::product();
     settings.expectedSigner = update.expectedSigner;
     settings.signatures = update.signatures;
+#if KY_TEST_HOOKS
     // The test build may trust the test signing authority instead.
-    const QString trust = KY_TEST_HOOK_SETTING("KY_UPDATE_SIGNING_TRUST");
-    if (!trust.isEmpty())
+    if (const QString trust = testHookSetting("KY_UPDATE_SIGNING_TRUST"); !trust.isEmpty())
         settings.signatures = std::make_shared<platform::AppendedSignatureCheck>(QStringList { trust });
+#endif
     return settings;
 }
 

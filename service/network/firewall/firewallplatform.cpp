@@ -1,7 +1,9 @@
 #include "service/network/firewall/firewallplatform.h"
 
 #include "platform/firewall/standinnftables.h"
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 #include <sys/stat.h>
 
@@ -28,8 +30,8 @@ std::shared_ptr<NftablesLoader> systemNftables()
     // Test builds only: a test judges the running service's traffic decisions
     // from this file; and a test build never filters the machine it runs on,
     // only the network namespace a test made and names.
-    const QString tableFile = KY_TEST_HOOK_SETTING("KY_FILTER_TABLE_FILE");
-    if (!tableFile.isEmpty() || !inTestNetwork(KY_TEST_HOOK_SETTING("KY_FIREWALL_NETNS")))
+    const QString tableFile = testHookSetting("KY_FILTER_TABLE_FILE");
+    if (!tableFile.isEmpty() || !inTestNetwork(testHookSetting("KY_FIREWALL_NETNS")))
         return standinNftables(tableFile);
 #endif
     return NftablesLoader::system();

@@ -3,18 +3,21 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "platform/testhooks/testhooks.h"
+#if KY_TEST_HOOKS
+#include "tests/hooks/testhooks.h"
+#endif
 
 namespace corvel {
 
 std::unique_ptr<PingTicker> PingTicker::forService()
 {
-    const QString socketPath = KY_TEST_HOOK_SETTING("KY_SERVICE_PING_TICKS");
-    if (!socketPath.isEmpty()) {
+#if KY_TEST_HOOKS
+    if (const QString socketPath = testHookSetting("KY_SERVICE_PING_TICKS"); !socketPath.isEmpty()) {
         auto ticker = std::make_unique<SocketPingTicker>(socketPath);
         if (ticker->isListening())
             return ticker;
     }
+#endif
     return std::make_unique<TimerPingTicker>();
 }
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/testhooks/pausepoint.h"
-#include "platform/testhooks/testhooks.h"
+#include "tests/hooks/pausepoint.h"
+#include "tests/hooks/testhooks.h"
 #include "tests/doubles/tools/kycore/socksrelay.h"
 
 namespace {
@@ -84,7 +84,7 @@ char *newText(const std::string &text)
 
 QJsonObject control()
 {
-    const QString path = KY_TEST_HOOK_SETTING("KY_KYCORE_CONTROL");
+    const QString path = corvel::testHookSetting("KY_KYCORE_CONTROL");
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};

@@ -31,7 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/testhooks/testhooks.h"
+#include "tests/hooks/testhooks.h"
 #include "tools/tun2socks/tun2socksarguments.h"
 
 namespace {
@@ -173,7 +173,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const QString controlPath = KY_TEST_HOOK_SETTING("KY_TUN2SOCKS_CONTROL");
+    const QString controlPath = corvel::testHookSetting("KY_TUN2SOCKS_CONTROL");
     QByteArray control;
     if (QFile file(controlPath); !controlPath.isEmpty() && file.open(QIODevice::ReadOnly))
         control = file.readLine().trimmed();

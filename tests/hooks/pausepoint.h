@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/testhooks/testhooks.h"
+#include "tests/hooks/testhooks.h"
 
-#if KY_TEST_HOOKS
 #include <QFile>
 
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#endif
 
 namespace corvel {
 
@@ -20,11 +18,11 @@ namespace corvel {
 // the point's name and a line end, and goes on once it reads a byte back (or
 // the connection ends, or a minute passed). A test acts there, between two
 // steps the program takes at once, without a wait of its own. With nothing
-// listening the point costs one failed connect; the product build has none.
-inline void testPausePoint([[maybe_unused]] const char *point)
+// listening the point costs one failed connect; the product build has none
+// (its code calls this only inside #if KY_TEST_HOOKS).
+inline void testPausePoint(const char *point)
 {
-#if KY_TEST_HOOKS
-    const QByteArray path = QFile::encodeName(KY_TEST_HOOK_SETTING("KY_PAUSE_SOCKET"));
+    const QByteArray path = QFile::encodeName(testHookSetting("KY_PAUSE_SOCKET"));
     sockaddr_un address {};
     if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
         return;
@@ -41,7 +39,6 @@ inline void testPausePoint([[maybe_unused]] const char *point)
         }
     }
     ::close(socket);
-#endif
 }
 
 } // namespace corvel
