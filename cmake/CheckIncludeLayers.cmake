@@ -37,7 +37,7 @@ set(service_floors tunnelconfig base "privileged processes xray network" daemon 
 # core library's loader), then the links, routes and sessions built on
 # those, and what works over the routes on top.
 set(platform_floors
-    "faults files linkguid"
+    "faults files"
     "netlink system machine childprocess recordfile codesigning browser installation machinesettings autostart checkout credentials fileversion folders service kycore"
     "devices network watch shell updateready strongswan webengine"
     "firewall icmp resolvers")

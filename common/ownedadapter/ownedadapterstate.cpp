@@ -72,4 +72,13 @@ QString readyOwnedAdapterGuid(const QJsonObject &reply)
     return guid;
 }
 
+QString readyOwnedAdapterLink(const QJsonObject &reply)
+{
+    const QJsonValue ready = reply.value(QStringLiteral("ready"));
+    const QString link = reply.value(QStringLiteral("link")).toString();
+    if (!ready.isBool() || !ready.toBool() || !isOwnedAdapterLinkName(link))
+        return {};
+    return link;
+}
+
 } // namespace corvel

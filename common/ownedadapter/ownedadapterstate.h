@@ -39,7 +39,10 @@ inline OwnedOpenVpnAdapterState parseOwnedAdapterState(const QVariantMap &reply)
     return validateOwnedAdapterReply(reply);
 }
 
-// The adapter's GUID when the answer says it is ready, else empty.
+// The adapter's GUID when the answer says it is ready, else empty: the form
+// the backend's calls name the adapter in.
 QString readyOwnedAdapterGuid(const QJsonObject &reply);
+// The adapter's link when the answer says it is ready, else empty.
+QString readyOwnedAdapterLink(const QJsonObject &reply);
 
 } // namespace corvel

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/network/tunnellink.h"
+
 #if KY_TEST_HOOKS
 #include "tests/hooks/testhooks.h"
 #endif
@@ -37,19 +39,19 @@ InterfaceDnsStore InterfaceDnsStore::system()
     return InterfaceDnsStore(QStringLiteral("/run/kestrelyard/interface-dns"));
 }
 
-QString InterfaceDnsStore::filePath(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const
+QString InterfaceDnsStore::filePath(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const
 {
     const QString suffix = family == QAbstractSocket::IPv6Protocol ? QStringLiteral(".dns6") : QStringLiteral(".dns");
-    return m_directory + QLatin1Char('/') + interfaceGuid.toString(QUuid::WithoutBraces) + suffix;
+    return m_directory + QLatin1Char('/') + link + suffix;
 }
 
-bool InterfaceDnsStore::write(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family,
+bool InterfaceDnsStore::write(const QString &link, QAbstractSocket::NetworkLayerProtocol family,
                               const QList<QHostAddress> &servers) const
 {
-    if (interfaceGuid.isNull())
+    if (!isLinkName(link))
         return false;
     if (servers.isEmpty())
-        return removeIfPresent(filePath(interfaceGuid, family));
+        return removeIfPresent(filePath(link, family));
     if (!QDir().mkpath(m_directory))
         return false;
     QByteArray content;
@@ -58,16 +60,18 @@ bool InterfaceDnsStore::write(const QUuid &interfaceGuid, QAbstractSocket::Netwo
             return false;
         content += server.toString().toLatin1() + '\n';
     }
-    QSaveFile file(filePath(interfaceGuid, family));
+    QSaveFile file(filePath(link, family));
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return false;
     return file.commit();
 }
 
-QList<QHostAddress> InterfaceDnsStore::read(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const
+QList<QHostAddress> InterfaceDnsStore::read(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const
 {
-    QFile file(filePath(interfaceGuid, family));
-    if (interfaceGuid.isNull() || !file.open(QIODevice::ReadOnly))
+    if (!isLinkName(link))
+        return {};
+    QFile file(filePath(link, family));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
     QList<QHostAddress> servers;
     for (const QByteArray &line : file.read(kMaxFileBytes).split('\n')) {
@@ -78,30 +82,32 @@ QList<QHostAddress> InterfaceDnsStore::read(const QUuid &interfaceGuid, QAbstrac
     return servers;
 }
 
-bool InterfaceDnsStore::setServers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const
+bool InterfaceDnsStore::setServers(const QString &link, const QList<QHostAddress> &servers) const
 {
-    return write(interfaceGuid, QAbstractSocket::IPv4Protocol, servers);
+    return write(link, QAbstractSocket::IPv4Protocol, servers);
 }
 
-QList<QHostAddress> InterfaceDnsStore::servers(const QUuid &interfaceGuid) const
+QList<QHostAddress> InterfaceDnsStore::servers(const QString &link) const
 {
-    return read(interfaceGuid, QAbstractSocket::IPv4Protocol);
+    return read(link, QAbstractSocket::IPv4Protocol);
 }
 
-bool InterfaceDnsStore::setIpv6Servers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const
+bool InterfaceDnsStore::setIpv6Servers(const QString &link, const QList<QHostAddress> &servers) const
 {
-    return write(interfaceGuid, QAbstractSocket::IPv6Protocol, servers);
+    return write(link, QAbstractSocket::IPv6Protocol, servers);
 }
 
-QList<QHostAddress> InterfaceDnsStore::ipv6Servers(const QUuid &interfaceGuid) const
+QList<QHostAddress> InterfaceDnsStore::ipv6Servers(const QString &link) const
 {
-    return read(interfaceGuid, QAbstractSocket::IPv6Protocol);
+    return read(link, QAbstractSocket::IPv6Protocol);
 }
 
-bool InterfaceDnsStore::clear(const QUuid &interfaceGuid) const
+bool InterfaceDnsStore::clear(const QString &link) const
 {
-    const bool ipv4Cleared = removeIfPresent(filePath(interfaceGuid, QAbstractSocket::IPv4Protocol));
-    const bool ipv6Cleared = removeIfPresent(filePath(interfaceGuid, QAbstractSocket::IPv6Protocol));
+    if (!isLinkName(link))
+        return false;
+    const bool ipv4Cleared = removeIfPresent(filePath(link, QAbstractSocket::IPv4Protocol));
+    const bool ipv6Cleared = removeIfPresent(filePath(link, QAbstractSocket::IPv6Protocol));
     return ipv4Cleared && ipv6Cleared;
 }
 

@@ -3,15 +3,14 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
-#include <QUuid>
 
 namespace corvel {
 
 // The DNS server OpenVPN pushed for its link, as its up hook found it and
 // before the service sets any resolver: the client's proof of the tunnel
-// reads it from the adapter table. One file per link (named by the GUID of
-// the link's name) and address family in a run-time folder every process
-// reads; the hook's down step clears it. The resolvers the service sets on a
+// reads it from the adapter table. One file per link (named by the link's
+// name) and address family in a run-time folder every process reads; the
+// hook's down step clears it. A text that is no link name names no file. The resolvers the service sets on a
 // link are not recorded here: resolved (or resolv.conf) keeps those.
 class InterfaceDnsStore
 {
@@ -21,13 +20,13 @@ public:
     QString directory() const { return m_directory; }
 
     // IPv4 servers; an empty list clears them.
-    bool setServers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const;
-    QList<QHostAddress> servers(const QUuid &interfaceGuid) const;
+    bool setServers(const QString &link, const QList<QHostAddress> &servers) const;
+    QList<QHostAddress> servers(const QString &link) const;
     // IPv6 servers; an empty list clears them.
-    bool setIpv6Servers(const QUuid &interfaceGuid, const QList<QHostAddress> &servers) const;
-    QList<QHostAddress> ipv6Servers(const QUuid &interfaceGuid) const;
+    bool setIpv6Servers(const QString &link, const QList<QHostAddress> &servers) const;
+    QList<QHostAddress> ipv6Servers(const QString &link) const;
     // Both families.
-    bool clear(const QUuid &interfaceGuid) const;
+    bool clear(const QString &link) const;
 
     // The system's run-time folder; in a test build, the folder named by
     // folderVariable() when set.
@@ -36,10 +35,10 @@ public:
     static QString folderVariable() { return QStringLiteral("KY_INTERFACE_DNS_DIR"); }
 
 private:
-    QString filePath(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const;
-    bool write(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family,
+    QString filePath(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const;
+    bool write(const QString &link, QAbstractSocket::NetworkLayerProtocol family,
                const QList<QHostAddress> &servers) const;
-    QList<QHostAddress> read(const QUuid &interfaceGuid, QAbstractSocket::NetworkLayerProtocol family) const;
+    QList<QHostAddress> read(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const;
 
     QString m_directory;
 };

@@ -1,6 +1,5 @@
 #include "platform/network/linuxroutetable.h"
 
-#include "platform/linkguid/linkguid.h"
 #include "platform/netlink/netlinkrequest.h"
 #include "platform/netlink/routenetlink.h"
 #include "platform/network/netlinkaddresssubscription.h"
@@ -213,7 +212,6 @@ platform::Result<NetworkInterfaceRow> linkRow(quint32 index, const QString &name
     row.type = ianaType(*arpType);
     row.hardware = query.sitsOnABus() || isDeclaredPhysical(name);
     row.operationalUp = (*flags & IFF_UP) && (*flags & IFF_RUNNING);
-    row.guid = LinuxRouteTable::guidForLinkName(name);
     row.loopback = *flags & IFF_LOOPBACK;
     return row;
 }
@@ -226,12 +224,6 @@ LinuxRouteTable::LinuxRouteTable() : m_dnsStore(InterfaceDnsStore::system())
 
 LinuxRouteTable::LinuxRouteTable(const InterfaceDnsStore &dnsStore) : m_dnsStore(dnsStore)
 {
-}
-
-QUuid LinuxRouteTable::guidForLinkName(const QString &name)
-{
-    const platform::LinkGuid guid = platform::guidForLinkName(name.toStdString());
-    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(guid.data()), qsizetype(guid.size())));
 }
 
 namespace {
@@ -453,12 +445,11 @@ std::optional<QList<AdapterEntry>> LinuxRouteTable::adapterTable() const
         if (!row)
             continue;
         AdapterEntry adapter;
-        adapter.guidName = bracedGuidText(row->guid);
         adapter.name = name;
         adapter.index = index;
         adapter.operationalUp = row->operationalUp;
         adapter.ipv4Addresses = addresses.value(name);
-        adapter.ipv4DnsServers = m_dnsStore.servers(row->guid);
+        adapter.ipv4DnsServers = m_dnsStore.servers(name);
         adapters.append(adapter);
     }
     return adapters;

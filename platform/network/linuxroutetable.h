@@ -7,8 +7,7 @@
 namespace corvel {
 
 // The kernel's main IPv4 table and the links of the network namespace the
-// calling thread is in. A link's GUID is a name-based UUID of its name, so
-// every process names a link alike without shared state. Linux has no IPv4
+// calling thread is in, links by index and name. Linux has no IPv4
 // metric per link: the settings written here live in a table of this
 // backend's own, by link index and name. DNS servers come from the interface
 // DNS store. An IPv6 route of the kernel's default priority reads as metric
@@ -46,9 +45,6 @@ public:
 
     // The kernel's route-protocol tag of the routes set through this table.
     static constexpr quint8 kOwnRouteProtocol = route_messages::kOwnRouteProtocol;
-
-    // The GUID every process derives for a link of this name.
-    static QUuid guidForLinkName(const QString &name);
 
 private:
     InterfaceDnsStore m_dnsStore;

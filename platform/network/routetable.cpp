@@ -4,11 +4,6 @@
 
 namespace corvel {
 
-QString bracedGuidText(const QUuid &guid)
-{
-    return guid.toString(QUuid::WithBraces).toLower();
-}
-
 platform::Result<QList<Ipv4Route>> RouteTable::ipv4RoutesThrough(quint32 interfaceIndex) const
 {
     platform::Result<QList<Ipv4Route>> routes = ipv4Routes();

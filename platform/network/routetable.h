@@ -3,7 +3,6 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -99,9 +98,6 @@ struct NetworkInterfaceRow
     quint32 type = iftype::kOther;
     bool hardware = false;
     bool operationalUp = false;
-    // The name-based UUID of the link's name (the form the owned adapter's
-    // record and the proxy core's adapter check carry).
-    QUuid guid;
     // Flagged as the loopback interface (its type may still say otherwise).
     bool loopback = false;
 };
@@ -124,7 +120,6 @@ struct Ipv4AddressWithPrefix
 // One row of the adapter table: what the tunnel checks read of a link.
 struct AdapterEntry
 {
-    QString guidName; // the link's GUID in braces, lower case
     QString name;
     quint32 index = 0;
     bool operationalUp = false;
@@ -195,10 +190,6 @@ public:
     static const RouteTable &system();
     static RouteTable &writableSystem();
 };
-
-// "{xxxxxxxx-...}" in lower case; the form adapter names and the owned
-// adapter's answers use.
-QString bracedGuidText(const QUuid &guid);
 
 // A write that failed only because the route or address to create stands
 // there already.

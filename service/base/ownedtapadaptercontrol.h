@@ -14,8 +14,12 @@ public:
     virtual ~OwnedTapAdapterControl() = default;
 
     virtual bool ensureOwnedTapAdapter() = 0;
-    // The GUID of the ready owned adapter, or an empty list.
+    // The GUID of the ready owned adapter as the tool's answer names it, or
+    // an empty list: the backend's form.
     virtual QStringList ownedTapAdapterList() = 0;
+    // The link of the ready owned adapter, empty when none is ready: how the
+    // service itself knows the adapter.
+    virtual QString readyOwnedTapAdapterLink() = 0;
     virtual bool releaseOwnedTapAdapterByGuid(const QString &expectedGuid) = 0;
     virtual QVariantMap queryOwnedTapAdapter() = 0;
     virtual QVariantMap prepareOwnedTapAdapter() = 0;

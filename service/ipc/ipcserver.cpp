@@ -43,8 +43,8 @@ IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
     if (!this->workers.xray)
         this->workers.xray = &Xray::instance();
     OwnedTapAdapterControl *ownedTap = this->workers.ownedTap;
-    if (!this->workers.processEnvironment.ownedTapAdapterList && ownedTap)
-        this->workers.processEnvironment.ownedTapAdapterList = [ownedTap] { return ownedTap->ownedTapAdapterList(); };
+    if (!this->workers.processEnvironment.readyOwnedAdapterLink && ownedTap)
+        this->workers.processEnvironment.readyOwnedAdapterLink = [ownedTap] { return ownedTap->readyOwnedTapAdapterLink(); };
     connect(this->workers.network, &NetworkControl::connectionLose, this, &IpcInterfaceSource::connectionLose);
     // A block that outlived the last run keeps its owner; anything else was
     // undone by that run's stop, or is left over from a killed one.

@@ -13,7 +13,6 @@
 
 #include "platform/childprocess/childconfinement.h"
 #include "platform/childprocess/childdescriptor.h"
-#include "platform/network/linuxroutetable.h"
 #if KY_TEST_HOOKS
 #include "tests/hooks/pausepoint.h"
 #endif
@@ -44,10 +43,10 @@ int sliceOf(const QDeadlineTimer &deadline)
 
 } // namespace
 
-PrivilegedProcessEnvironment PrivilegedProcessEnvironment::forService(std::function<QStringList()> ownedTapAdapterList)
+PrivilegedProcessEnvironment PrivilegedProcessEnvironment::forService(std::function<QString()> readyOwnedAdapterLink)
 {
     PrivilegedProcessEnvironment environment;
-    environment.ownedTapAdapterList = std::move(ownedTapAdapterList);
+    environment.readyOwnedAdapterLink = std::move(readyOwnedAdapterLink);
     environment.applicationFolder = QCoreApplication::applicationDirPath();
     return environment;
 }
@@ -137,14 +136,14 @@ bool IpcServerProcess::holdsLink(const QString &name) const
         return true;
     QMutexLocker locker(&gate);
     return published.startedProgram == int(PermittedProcess::OpenVpn) && published.state == QProcess::Running
-        && !published.openVpnAdapter.isNull() && LinuxRouteTable::guidForLinkName(name) == published.openVpnAdapter;
+        && !published.openVpnLink.isEmpty() && name == published.openVpnLink;
 }
 
 void IpcServerProcess::publishStart()
 {
     QMutexLocker locker(&gate);
     published.startedProgram = startedProgramId;
-    published.openVpnAdapter = startedProgramId == int(PermittedProcess::OpenVpn) ? openVpnAdapter : QUuid();
+    published.openVpnLink = startedProgramId == int(PermittedProcess::OpenVpn) ? openVpnLink : QString();
 }
 
 void IpcServerProcess::refuseStart()
@@ -326,11 +325,11 @@ bool IpcServerProcess::prepareTun2SocksLaunch()
 
 bool IpcServerProcess::prepareOpenVpnLaunch(RegularFileReader &profile, ManagementSocketHandle &managementSocket)
 {
-    const QStringList adapters = environment.ownedTapAdapterList ? environment.ownedTapAdapterList() : QStringList();
+    const QString adapterLink = environment.readyOwnedAdapterLink ? environment.readyOwnedAdapterLink() : QString();
     QStringList arguments = process->arguments();
-    if (adapters.size() != 1 || !validateOpenVpnLaunchArguments(arguments, adapters.first()))
+    if (!validateOpenVpnLaunchArguments(arguments, adapterLink))
         return false;
-    openVpnAdapter = QUuid::fromString(adapters.first());
+    openVpnLink = adapterLink;
     // The owned adapter's link, checked above against the adapter.
     childLink = LinkInstance::current(arguments.at(7));
     if (!profile.read(arguments.at(1), caller))

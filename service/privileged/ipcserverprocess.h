@@ -2,7 +2,6 @@
 
 #include <QMutex>
 #include <QStringList>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -23,8 +22,8 @@ class RegularFileReader;
 // What a privileged process needs from the rest of the service.
 struct PrivilegedProcessEnvironment
 {
-    // The GUIDs of the ready owned TAP adapter: one entry, or none.
-    std::function<QStringList()> ownedTapAdapterList;
+    // The link of the owned adapter when it is ready, else empty.
+    std::function<QString()> readyOwnedAdapterLink;
     PermittedPrograms programs = PermittedPrograms::forService();
     // OpenVPN's working folder: the service's own.
     QString applicationFolder;
@@ -44,7 +43,7 @@ struct PrivilegedProcessEnvironment
     static constexpr int kEndGraceMs = 2000;
     static void askThenKill(QProcess &process);
 
-    static PrivilegedProcessEnvironment forService(std::function<QStringList()> ownedTapAdapterList);
+    static PrivilegedProcessEnvironment forService(std::function<QString()> readyOwnedAdapterLink);
 };
 
 // One child process a client drives over its own pipe. The program is chosen
@@ -157,8 +156,8 @@ private:
     // for since the link went.
     std::optional<LinkInstance> childLink;
     bool endingChild = false;
-    // The owned adapter the OpenVPN launch was checked against.
-    QUuid openVpnAdapter;
+    // The owned adapter's link the OpenVPN launch was checked against.
+    QString openVpnLink;
     // The running OpenVPN child holds the protection until it ends.
     bool holdsProtection = false;
     std::optional<CallerIdentity> caller;
@@ -173,8 +172,8 @@ private:
         int startedProgram = 0;
         // The link made for the tun2socks child, known until the child ends.
         std::optional<OwnTunLink> tunLink;
-        // The owned adapter an OpenVPN child was started on.
-        QUuid openVpnAdapter;
+        // The owned adapter's link an OpenVPN child was started on.
+        QString openVpnLink;
     };
     mutable QMutex gate;
     Published published;

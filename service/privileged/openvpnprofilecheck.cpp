@@ -3,22 +3,19 @@
 #include "common/openvpn/managementsocketpath.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
 #include "common/ownedadapter/ownedadapterstate.h"
-#include "platform/linkguid/linkguid.h"
 
 #include <QDir>
-#include <QUuid>
 
 #include <array>
 
 namespace corvel {
 
-bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid)
+bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterLink)
 {
     const qsizetype count = arguments.size();
     if (count != 13 && count != 15)
         return false;
-    const QUuid guid = QUuid::fromString(adapterGuid);
-    if (guid.isNull())
+    if (!isOwnedAdapterLinkName(adapterLink))
         return false;
     if (count == 15 && (arguments.at(13) != QLatin1String("--route-delay") || arguments.at(14) != QLatin1String("0")))
         return false;
@@ -44,13 +41,8 @@ bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString 
         if (arguments.at(index) != text)
             return false;
     }
-    // The link is the caller's own: the one whose name the owned adapter's
-    // identity was made from.
-    const QString &link = arguments.at(7);
-    if (!isOwnedAdapterLinkName(link))
-        return false;
-    const std::string derived = platform::bracedGuidText(platform::guidForLinkName(link.toStdString()));
-    if (QUuid::fromString(QString::fromStdString(derived)) != guid)
+    // The link is the caller's own: the owned adapter's.
+    if (arguments.at(7) != adapterLink)
         return false;
     return isManagementSocketPath(arguments.at(3));
 }

@@ -22,9 +22,9 @@ struct OpenVpnProfileSummary
 
 // The one command line the client's OpenVPN protocol builds, bound to the
 // owned adapter: configuration path, management on a Unix socket in the
-// form the client makes ("--management <path> unix"), the owned TUN link
-// whose name the adapter's GUID was made from, and optionally the route delay.
-bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterGuid);
+// form the client makes ("--management <path> unix"), the owned adapter's
+// TUN link, and optionally the route delay.
+bool validateOpenVpnLaunchArguments(const QStringList &arguments, const QString &adapterLink);
 
 // A client profile of the shapes the service runs with administrator rights
 // (the client's own check of runnable profiles: a closed set of directives,

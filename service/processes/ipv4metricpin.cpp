@@ -40,7 +40,7 @@ void Ipv4MetricPin::drop()
 bool Ipv4MetricPin::takeFor(const OwnedAdapterOwnerKey &owner, const OwnedAdapterInterface &snapshot)
 {
     if (m_held && !m_owner.sameOwnerAs(owner)) {
-        if (!m_interfaces.absent(QString::fromUtf8(m_owner.guid)))
+        if (!m_interfaces.absent(QString::fromUtf8(m_owner.link)))
             return false;
         drop();
     }
@@ -57,15 +57,15 @@ Ipv4PriorityStatus Ipv4MetricPin::applyPriority(const OwnedAdapterOwnerKey &owne
     if (!owner.ready || !stillOwnedBy(owner, false))
         return Ipv4PriorityStatus::Uncertain;
 
-    const QString guid = QString::fromUtf8(owner.guid);
-    const OwnedAdapterLookup found = m_interfaces.lookup(guid);
+    const QString link = QString::fromUtf8(owner.link);
+    const OwnedAdapterLookup found = m_interfaces.lookup(link);
     if (found.failure == OwnedAdapterLookup::Failure::Mismatch)
         return Ipv4PriorityStatus::Uncertain;
     if (found.failure == OwnedAdapterLookup::Failure::Transient)
         return stillOwnedBy(owner, true) ? Ipv4PriorityStatus::SafelyNotApplied : Ipv4PriorityStatus::Uncertain;
 
     const OwnedAdapterInterface &snapshot = found.snapshot;
-    if (snapshot.index == 0 || snapshot.guid.compare(guid, Qt::CaseInsensitive) != 0)
+    if (snapshot.index == 0 || snapshot.link != link)
         return Ipv4PriorityStatus::Uncertain;
     if (!takeFor(owner, snapshot) || !m_saved.sameInterfaceAs(snapshot))
         return Ipv4PriorityStatus::Uncertain;
@@ -75,7 +75,7 @@ Ipv4PriorityStatus Ipv4MetricPin::applyPriority(const OwnedAdapterOwnerKey &owne
         return Ipv4PriorityStatus::Uncertain;
 
     const bool set = m_interfaces.setIpv4Metric(snapshot, kPreferred);
-    const OwnedAdapterLookup after = m_interfaces.lookup(guid);
+    const OwnedAdapterLookup after = m_interfaces.lookup(link);
     if (set && after.succeeded() && snapshot.sameInterfaceAs(after.snapshot) && kPreferred.matches(after.snapshot))
         return Ipv4PriorityStatus::Applied;
     return undoAfterUnconfirmedSet(owner);
@@ -91,21 +91,21 @@ bool Ipv4MetricPin::restoreSaved()
 {
     if (!m_held)
         return true;
-    if (m_interfaces.absent(QString::fromUtf8(m_owner.guid))) {
+    if (m_interfaces.absent(QString::fromUtf8(m_owner.link))) {
         drop();
         return true;
     }
     // Someone else owns the adapter now: nothing of it is ours to touch.
     if (!stillOwnedBy(m_owner, false))
         return false;
-    const OwnedAdapterLookup current = m_interfaces.lookup(m_saved.guid);
+    const OwnedAdapterLookup current = m_interfaces.lookup(m_saved.link);
     if (!current.succeeded() || !m_saved.sameInterfaceAs(current.snapshot))
         return false;
     const Ipv4MetricSetting savedSetting = Ipv4MetricSetting::of(m_saved);
     if (savedSetting.matches(current.snapshot))
         return true;
     const bool set = m_interfaces.setIpv4Metric(m_saved, savedSetting);
-    const OwnedAdapterLookup after = m_interfaces.lookup(m_saved.guid);
+    const OwnedAdapterLookup after = m_interfaces.lookup(m_saved.link);
     return set && after.succeeded() && m_saved.sameInterfaceAs(after.snapshot) && savedSetting.matches(after.snapshot);
 }
 

@@ -9,7 +9,7 @@ namespace corvel {
 // The owned adapter's IPv4 interface at one moment.
 struct OwnedAdapterInterface
 {
-    QString guid; // the text it was looked up by
+    QString link; // the name it was looked up by
     quint32 index = 0;
     bool automaticMetric = false;
     quint32 metric = 0;
@@ -37,18 +37,18 @@ struct OwnedAdapterLookup
     bool succeeded() const { return failure == Failure::None; }
 };
 
-// Looks the owned adapter's link up by the GUID of its name and writes its
-// IPv4 metric, making sure each time that it is still the same software link.
+// Looks the owned adapter's link up by its name and writes its IPv4 metric,
+// making sure each time that it is still the same software link.
 class OwnedAdapterInterfaces
 {
 public:
     explicit OwnedAdapterInterfaces(RouteTable &table) : m_table(table) {}
 
-    OwnedAdapterLookup lookup(const QString &guidText) const;
+    OwnedAdapterLookup lookup(const QString &link) const;
     bool setIpv4Metric(const OwnedAdapterInterface &expected, const Ipv4MetricSetting &setting);
-    // True only when the interface table could be read and holds no row of
-    // this GUID; any doubt answers present.
-    bool absent(const QString &guidText) const;
+    // True only when the interface table could be read and holds no link of
+    // this name; any doubt answers present.
+    bool absent(const QString &link) const;
 
 private:
     RouteTable &m_table;

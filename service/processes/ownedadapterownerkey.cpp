@@ -4,14 +4,13 @@ namespace corvel {
 
 OwnedAdapterOwnerKey OwnedAdapterOwnerKey::from(const OwnedOpenVpnAdapterState &state)
 {
-    return OwnedAdapterOwnerKey { state.valid, state.hasOwner, state.ready, state.guid.toLower().toUtf8(),
-                                  state.leaseId.toUtf8() };
+    return OwnedAdapterOwnerKey { state.valid, state.hasOwner, state.ready, state.link.toUtf8(), state.leaseId.toUtf8() };
 }
 
 bool OwnedAdapterOwnerKey::sameOwnerAs(const OwnedAdapterOwnerKey &other) const
 {
-    return valid && other.valid && hasOwner && other.hasOwner && !guid.isEmpty() && !leaseId.isEmpty()
-            && guid == other.guid && leaseId == other.leaseId;
+    return valid && other.valid && hasOwner && other.hasOwner && !link.isEmpty() && !leaseId.isEmpty()
+            && link == other.link && leaseId == other.leaseId;
 }
 
 } // namespace corvel

@@ -12,12 +12,12 @@ struct OwnedAdapterOwnerKey
     bool valid = false;
     bool hasOwner = false;
     bool ready = false;
-    QByteArray guid; // lower case
+    QByteArray link;
     QByteArray leaseId;
 
     static OwnedAdapterOwnerKey from(const OwnedOpenVpnAdapterState &state);
 
-    // Both answers name one owner with a GUID and a lease.
+    // Both answers name one owner with a link and a lease.
     bool sameOwnerAs(const OwnedAdapterOwnerKey &other) const;
 };
 

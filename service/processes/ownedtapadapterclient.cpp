@@ -32,7 +32,7 @@ bool OwnedTapAdapterClient::ensureOwnedTapAdapter()
         qWarning() << "Owned UDP adapter ensure: busy";
         return false;
     }
-    const bool ready = !readyOwnedAdapterGuid(m_runner.run(QStringLiteral("ensure"), {})).isEmpty();
+    const bool ready = !readyOwnedAdapterLink(m_runner.run(QStringLiteral("ensure"), {})).isEmpty();
     ownedTapMutex().unlock();
     return ready;
 }
@@ -41,6 +41,11 @@ QStringList OwnedTapAdapterClient::ownedTapAdapterList()
 {
     const QString guid = readyOwnedAdapterGuid(m_runner.run(QStringLiteral("query"), {}));
     return guid.isEmpty() ? QStringList() : QStringList { guid };
+}
+
+QString OwnedTapAdapterClient::readyOwnedTapAdapterLink()
+{
+    return readyOwnedAdapterLink(m_runner.run(QStringLiteral("query"), {}));
 }
 
 QVariantMap OwnedTapAdapterClient::queryOwnedTapAdapter()
@@ -76,8 +81,18 @@ bool OwnedTapAdapterClient::releaseOwnedTapAdapterByGuid(const QString &expected
 {
     if (!isBracedAdapterGuid(expectedGuid))
         return false;
-    return releaseUnlessBusy(
-        [&] { return releaseOwnedTapAdapter(QStringLiteral("remove-owned"), expectedGuid, ReleaseBy::Guid); });
+    return releaseUnlessBusy([&] {
+        // The GUID is the backend's name of the adapter; which owner it names
+        // is what the tool's answer pairs it with, and the pin is judged by
+        // that owner's link and lease.
+        const OwnedOpenVpnAdapterState held =
+                validateOwnedAdapterReply(m_runner.run(QStringLiteral("query"), {}).toVariantMap());
+        const OwnedAdapterOwnerKey named = held.valid && held.guid.compare(expectedGuid, Qt::CaseInsensitive) == 0
+                ? OwnedAdapterOwnerKey::from(held)
+                : OwnedAdapterOwnerKey();
+        return releaseOwnedTapAdapter(QStringLiteral("remove-owned"), expectedGuid,
+                                      [named](const OwnedAdapterOwnerKey &pinned) { return pinned.sameOwnerAs(named); });
+    });
 }
 
 bool OwnedTapAdapterClient::releaseOwnedTapAdapterByLease(const QString &leaseId)
@@ -85,7 +100,7 @@ bool OwnedTapAdapterClient::releaseOwnedTapAdapterByLease(const QString &leaseId
     if (!isOwnedAdapterLeaseId(leaseId))
         return false;
     return releaseUnlessBusy(
-        [&] { return releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), leaseId, ReleaseBy::Lease); });
+        [&] { return releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), leaseId, byLease(leaseId)); });
 }
 
 bool OwnedTapAdapterClient::releaseHeldOwnedTapAdapter(int withinMs)
@@ -104,7 +119,7 @@ bool OwnedTapAdapterClient::releaseHeldOwnedTapAdapter(int withinMs)
             return false;
         }
         return !held.hasOwner
-                || releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), held.leaseId, ReleaseBy::Lease, limit);
+                || releaseOwnedTapAdapter(QStringLiteral("remove-owned-lease"), held.leaseId, byLease(held.leaseId), limit);
     });
 }
 
@@ -120,25 +135,26 @@ bool OwnedTapAdapterClient::releaseUnlessBusy(const std::function<bool()> &relea
     return released;
 }
 
-bool OwnedTapAdapterClient::pinMatches(const QString &argument, ReleaseBy by) const
+OwnedTapAdapterClient::NamesPinnedOwner OwnedTapAdapterClient::byLease(const QString &leaseId)
 {
-    if (!m_pin.held())
-        return false;
-    if (by == ReleaseBy::Guid)
-        return m_pin.owner().guid == argument.toLower().toUtf8();
-    return m_pin.owner().leaseId == argument.toUtf8();
+    return [lease = leaseId.toUtf8()](const OwnedAdapterOwnerKey &pinned) { return pinned.leaseId == lease; };
 }
 
-bool OwnedTapAdapterClient::releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by,
-                                                   QDeadlineTimer limit)
+bool OwnedTapAdapterClient::pinMatches(const NamesPinnedOwner &namesPinned) const
+{
+    return m_pin.held() && namesPinned(m_pin.owner());
+}
+
+bool OwnedTapAdapterClient::releaseOwnedTapAdapter(const QString &command, const QString &argument,
+                                                   const NamesPinnedOwner &namesPinned, QDeadlineTimer limit)
 {
     QString errorWord;
     const OwnedOpenVpnAdapterState state =
             validateOwnedAdapterReply(m_runner.run(command, argument, &errorWord, limit).toVariantMap());
     const bool removed = !argument.isEmpty() && state.valid && !state.hasOwner && !state.ready
-            && state.leaseId.isEmpty() && state.guid.isEmpty();
+            && state.leaseId.isEmpty() && state.link.isEmpty();
     if (removed) {
-        if (pinMatches(argument, by))
+        if (pinMatches(namesPinned))
             m_pin.drop();
         qInfo() << "Owned UDP adapter release: pinned helper confirmed removal";
         return true;
@@ -148,7 +164,7 @@ bool OwnedTapAdapterClient::releaseOwnedTapAdapter(const QString &command, const
             : state.valid                       ? QStringLiteral("helper still reports owner")
                                                 : QStringLiteral("helper reply invalid");
     qWarning().noquote() << "Owned UDP adapter release:" << reason;
-    if (pinMatches(argument, by) && !m_pin.restoreSaved())
+    if (pinMatches(namesPinned) && !m_pin.restoreSaved())
         qWarning() << "Owned UDP adapter release: original IPv4 metric not confirmed after failed removal";
     return false;
 }

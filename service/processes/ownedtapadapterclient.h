@@ -28,6 +28,7 @@ public:
 
     bool ensureOwnedTapAdapter() override;
     QStringList ownedTapAdapterList() override;
+    QString readyOwnedTapAdapterLink() override;
     // The tool's "query" answer, not validated; empty on failure.
     QVariantMap queryOwnedTapAdapter() override;
     // The "ensure" answer with "ipv4PriorityStatus" and "prepareSucceeded";
@@ -40,12 +41,14 @@ public:
     const Ipv4MetricPin &pin() const { return m_pin; }
 
 private:
-    enum class ReleaseBy { Guid, Lease };
+    // Whether the pinned owner is the one a release names.
+    using NamesPinnedOwner = std::function<bool(const OwnedAdapterOwnerKey &pinned)>;
 
     bool releaseUnlessBusy(const std::function<bool()> &release);
-    bool releaseOwnedTapAdapter(const QString &command, const QString &argument, ReleaseBy by,
+    bool releaseOwnedTapAdapter(const QString &command, const QString &argument, const NamesPinnedOwner &namesPinned,
                                 QDeadlineTimer limit = QDeadlineTimer(QDeadlineTimer::Forever));
-    bool pinMatches(const QString &argument, ReleaseBy by) const;
+    bool pinMatches(const NamesPinnedOwner &namesPinned) const;
+    static NamesPinnedOwner byLease(const QString &leaseId);
     OwnedAdapterOwnerKey queryOwnedAdapterOwner() const;
 
     OwnedTapToolRunner m_runner;

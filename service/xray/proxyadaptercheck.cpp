@@ -1,7 +1,6 @@
 #include "service/xray/proxyadaptercheck.h"
 
 #include <QHostAddress>
-#include <QUuid>
 
 #include "common/ownedadapter/ownedadapterstate.h"
 #include "common/utils/networkutilities.h"
@@ -41,14 +40,13 @@ bool ownedAdapterProven(const QString &sendThrough, const QString &iface, OwnedT
     if (!ownedTap)
         return false;
     const OwnedOpenVpnAdapterState state = validateOwnedAdapterReply(ownedTap->queryOwnedTapAdapter());
-    const QUuid guid(state.guid);
-    if (!state.valid || !state.hasOwner || !state.ready || guid.isNull() || iface.isEmpty()
+    if (!state.valid || !state.hasOwner || !state.ready || !isOwnedAdapterLinkName(state.link) || iface.isEmpty()
         || !isUsableSourceAddress(sendThrough))
         return false;
     int matches = 0;
     for (const InterfaceInventoryEntry &entry : inventory) {
         if (entry.index > 0 && entry.up && entry.running && entry.humanReadableName == iface
-            && QUuid(entry.guidText) == guid && entry.addresses.contains(sendThrough))
+            && entry.link == state.link && entry.addresses.contains(sendThrough))
             ++matches;
     }
     return matches == 1;

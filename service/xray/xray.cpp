@@ -176,7 +176,7 @@ bool Xray::routeCoreSockets(QJsonObject &config, const QNetworkInterface &uplink
     std::optional<QList<InterfaceInventoryEntry>> inventory;
     const auto named = [&](const QString &name) {
         if (!inventory)
-            inventory = environment.interfaces ? environment.interfaces() : machineInterfaceInventory(routes);
+            inventory = environment.interfaces ? environment.interfaces() : machineInterfaceInventory();
         CoreSocketRoutes::Interface found;
         for (const InterfaceInventoryEntry &entry : *inventory) {
             if (entry.index > 0 && entry.up && entry.humanReadableName == name) {
@@ -246,10 +246,8 @@ bool Xray::bindProxyAdapters(const QJsonObject &config)
         const QJsonObject outbound = value.toObject();
         if (!isProxyAdapterOutbound(outbound))
             continue;
-        if (!inventory) {
-            const RouteTable &routes = environment.routes ? *environment.routes : RouteTable::system();
-            inventory = environment.interfaces ? environment.interfaces() : machineInterfaceInventory(routes);
-        }
+        if (!inventory)
+            inventory = environment.interfaces ? environment.interfaces() : machineInterfaceInventory();
         const std::optional<qint32> index = checkProxyAdapter(outbound, environment.ownedTap, *inventory);
         if (!index)
             return false;

@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = kyfuzz::bytes(data, size);
     const QJsonObject reply = QJsonDocument::fromJson(bytes).object();
     readyOwnedAdapterGuid(reply);
+    readyOwnedAdapterLink(reply);
     validateOwnedAdapterReply(reply.toVariantMap());
     const QString text = kyfuzz::text(data, size);
     isBracedAdapterGuid(text);
     isOwnedAdapterLeaseId(text);
+    isOwnedAdapterLinkName(text);
     return 0;
 }

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "platform/network/interfacednsstore.h"
-#include "platform/network/linuxroutetable.h"
 #include "tools/openvpn-wrapper/openvpnlaunch.h"
 
 namespace {
@@ -28,16 +27,15 @@ int runHook(const QString &phase)
     const QString link = environment.value(QStringLiteral("dev"));
     if (link.isEmpty())
         return 1;
-    const QUuid guid = corvel::LinuxRouteTable::guidForLinkName(link);
     const corvel::InterfaceDnsStore store = corvel::InterfaceDnsStore::system();
     if (phase == QLatin1String("down"))
-        return store.clear(guid) ? 0 : 1;
+        return store.clear(link) ? 0 : 1;
     const std::optional<QHostAddress> server = corvel::OpenVpnLaunch::profileDnsServer(environment);
     // A tunnel without a DNS server of its own sets nothing; the client's
     // proof then refuses it.
     if (!server)
         return 0;
-    return store.setServers(guid, { *server }) ? 0 : 1;
+    return store.setServers(link, { *server }) ? 0 : 1;
 }
 
 } // namespace

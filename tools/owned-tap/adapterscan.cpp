@@ -1,6 +1,6 @@
 #include "tools/owned-tap/adapterscan.h"
 
-#include "platform/linkguid/linkguid.h"
+#include "tools/owned-tap/linkguid.h"
 #include "tools/owned-tap/stageerror.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ std::vector<AdapterEntry> scanNetAdapters(platform::TunLinks &links)
     for (const platform::TunLinkState &link : *listed) {
         AdapterEntry entry;
         entry.linkName = widen(link.name);
-        entry.adapterGuid = widen(platform::bracedGuidText(platform::guidForLinkName(link.name)));
+        entry.adapterGuid = widen(bracedGuidText(guidForLinkName(link.name)));
         entry.friendlyName = widen(link.alias);
         entry.ownedKind = link.persistentTun && isOwnedLinkName(link.name);
         entry.ready = link.up;

@@ -216,7 +216,6 @@ ErrorCode OpenVpnProtocol::prepareOwnedAdapter(IpcInterfaceReplica &replica)
         return ErrorCode::CorvelServiceConnectionFailed;
 
     m_leaseId = state.leaseId;
-    m_adapterGuid = state.guid;
     m_adapterLink = state.link;
     m_ownedAdapter = state.hasOwner;
     m_ownershipUnknown = false;
@@ -243,7 +242,7 @@ ErrorCode OpenVpnProtocol::start()
         setLastError(ErrorCode::OpenVpnProfileNotSupported);
         return lastError();
     }
-    if (m_adapterGuid.isEmpty() || m_adapterLink.isEmpty() || m_firewallApplied)
+    if (m_adapterLink.isEmpty() || m_firewallApplied)
         return ErrorCode::OpenVpnTapAdapterError;
     if (m_configFilePath.isEmpty() || !QFile::exists(m_configFilePath)) {
         setLastError(ErrorCode::OpenVpnConfigMissing);
@@ -541,7 +540,7 @@ void OpenVpnProtocol::scheduleReadinessCheck()
 TunnelProof OpenVpnProtocol::proveTunnel() const
 {
     return proveTunnelInTables(routeTable(),
-                               { m_adapterGuid, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
+                               { m_adapterLink, m_tunnelLocalAddress, m_profileDnsServer, m_pushedGateway });
 }
 
 void OpenVpnProtocol::tryProvenTunnelReady()
@@ -839,8 +838,8 @@ bool OpenVpnProtocol::releaseOwnedResources(IpcInterfaceReplica &replica)
     return true;
 }
 
-// The client gives the adapter back by its lease only, never by GUID: a
-// lease cannot take an adapter from a later owner.
+// The client gives the adapter back by its lease only: a lease cannot take an
+// adapter from a later owner.
 bool OpenVpnProtocol::releaseOwnedAdapter(IpcInterfaceReplica &replica)
 {
     if (m_ownershipUnknown) {
@@ -851,7 +850,6 @@ bool OpenVpnProtocol::releaseOwnedAdapter(IpcInterfaceReplica &replica)
         if (!state.valid)
             return false;
         m_leaseId = state.leaseId;
-        m_adapterGuid = state.guid;
         m_adapterLink = state.link;
         m_ownedAdapter = state.hasOwner;
         m_ownershipUnknown = false;
@@ -860,7 +858,6 @@ bool OpenVpnProtocol::releaseOwnedAdapter(IpcInterfaceReplica &replica)
         if (!confirmed(replica.releaseOwnedOpenVpnAdapterLease(m_leaseId), m_waits.adapterMs))
             return false;
         m_ownedAdapter = false;
-        m_adapterGuid.clear();
         m_adapterLink.clear();
         m_leaseId.clear();
         m_adapterPrepared = false;
@@ -875,10 +872,9 @@ void OpenVpnProtocol::adoptPrivilegedProcess(const QSharedPointer<IpcProcessInte
     m_processStartIssued = startIssued;
 }
 
-void OpenVpnProtocol::adoptPreparedAdapter(const QString &leaseId, const QString &guid, const QString &link)
+void OpenVpnProtocol::adoptPreparedAdapter(const QString &leaseId, const QString &link)
 {
     m_leaseId = leaseId;
-    m_adapterGuid = guid;
     m_adapterLink = link;
     m_ownedAdapter = true;
     m_ownershipUnknown = false;

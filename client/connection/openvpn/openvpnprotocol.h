@@ -109,7 +109,6 @@ public:
     // Where the management channel of the current start listens; empty before.
     QString managementSocketPath() const { return m_managementSocketPath; }
     QString profileDnsServer() const { return m_profileDnsServer; }
-    QString adapterGuid() const { return m_adapterGuid; }
     QString adapterLink() const { return m_adapterLink; }
     QString leaseId() const { return m_leaseId; }
     bool isAdapterPrepared() const { return m_adapterPrepared; }
@@ -128,7 +127,7 @@ protected:
     void adoptPrivilegedProcess(const QSharedPointer<IpcProcessInterfaceReplica> &process, bool startIssued);
     void markFirewallApplied() { m_firewallApplied = true; }
     // An adapter the service lent under this lease, as a prepare records it.
-    void adoptPreparedAdapter(const QString &leaseId, const QString &guid, const QString &link);
+    void adoptPreparedAdapter(const QString &leaseId, const QString &link);
     void markIpv6RoutingStopped() { m_ipv6RoutingStopped = true; }
     ManagementServer &managementServer() { return m_managementServer; }
 
@@ -186,7 +185,6 @@ private:
     // Holds the profile with the client's private key: readable by its owner
     // only, removed with the object.
     QTemporaryFile m_configFile;
-    QString m_adapterGuid;
     QString m_adapterLink;
     bool m_profileRunnable = false;
     QString m_profileDnsServer;

@@ -1,28 +1,16 @@
 #include "client/connection/openvpn/tunnelproof.h"
 
-#include <QUuid>
 #include <QtEndian>
 
 #include <optional>
 
 #include "client/connection/openvpn/openvpnlines.h"
 #include "platform/network/routetable.h"
+#include "platform/network/tunnellink.h"
 
 namespace corvel {
 
 namespace {
-
-bool isNonNullGuid(const QString &text)
-{
-    const QUuid guid = QUuid::fromString(text);
-    return !guid.isNull();
-}
-
-bool sameGuid(const QString &a, const QString &b)
-{
-    const QUuid left = QUuid::fromString(a);
-    return !left.isNull() && left == QUuid::fromString(b);
-}
 
 // A half-default route's next hop must be a real neighbour: a usable address,
 // not a mask written where an address belongs, not our own tunnel address.
@@ -59,16 +47,16 @@ TunnelProof evaluateTunnelProof(const TunnelProofExpectation &expected,
                                 const QList<TunnelProofAdapter> &adapters,
                                 const QList<TunnelProofRoute> &routes)
 {
-    if (!isNonNullGuid(expected.guid) || !isUsableIpv4Address(expected.localAddress)
+    if (!isLinkName(expected.link) || !isUsableIpv4Address(expected.localAddress)
         || !isUsableIpv4Address(expected.dnsServer))
         return {};
 
     const TunnelProofAdapter *adapter = nullptr;
     for (const TunnelProofAdapter &candidate : adapters) {
-        if (!sameGuid(candidate.name, expected.guid))
+        if (candidate.name != expected.link)
             continue;
         if (adapter)
-            return {}; // two adapters claim the GUID: which one carries the tunnel is unknown
+            return {}; // two adapters claim the link: which one carries the tunnel is unknown
         adapter = &candidate;
     }
     if (!adapter || adapter->index <= 0 || !adapter->adapterUp || !adapter->interfaceUp
@@ -93,19 +81,19 @@ TunnelProof proveTunnelInTables(const RouteTable &table, const TunnelProofExpect
     const std::optional<QList<AdapterEntry>> adapterTable = table.adapterTable();
     if (!adapterTable)
         return {};
-    const QUuid guid = QUuid::fromString(expected.guid);
+    if (!isLinkName(expected.link))
+        return {};
 
     QList<TunnelProofAdapter> adapters;
     for (const AdapterEntry &entry : *adapterTable) {
-        const QUuid entryGuid = QUuid::fromString(entry.guidName);
-        if (entryGuid.isNull() || entryGuid != guid)
+        if (entry.name != expected.link)
             continue;
         // The link's row must describe the very same link.
         const std::optional<NetworkInterfaceRow> row = entry.index == 0 ? std::nullopt : table.interfaceRow(entry.index);
-        if (!row || guid.isNull() || row->guid != guid || entry.index != row->index || entry.name != row->name)
+        if (!row || entry.index != row->index || entry.name != row->name)
             return {};
         TunnelProofAdapter adapter;
-        adapter.name = entry.guidName;
+        adapter.name = entry.name;
         for (const Ipv4AddressWithPrefix &address : entry.ipv4Addresses) {
             if (address.address.toString() == expected.localAddress)
                 adapter.localAddress = expected.localAddress;

@@ -20,7 +20,7 @@ struct TunnelProof
     bool operator==(const TunnelProof &) const = default;
 };
 
-// One adapter of the table whose name is the expected GUID, as the proof saw it.
+// One adapter of the table whose name is the expected link's, as the proof saw it.
 struct TunnelProofAdapter
 {
     QString name;
@@ -43,13 +43,13 @@ struct TunnelProofRoute
 // The expected values of a proof; expectedGateway is the pushed gateway, "" when none was pushed.
 struct TunnelProofExpectation
 {
-    QString guid;
+    QString link; // the owned adapter's link name
     QString localAddress;
     QString dnsServer;
     QString expectedGateway;
 };
 
-// The decision over the two snapshots: exactly one adapter with the GUID, up
+// The decision over the two snapshots: exactly one adapter of the link, up
 // in both tables, holding the tunnel address and the profile's DNS server,
 // and both half-default routes on it through one usable next hop (the pushed
 // gateway when there is one).

@@ -25,9 +25,9 @@ KyOpenVpnSmartProtocol::Environment productEnvironment()
         openVpn->setSmartUnderlayMode(true);
         return openVpn;
     };
-    environment.adapterGuid = [](const VpnProtocol &openVpn) {
+    environment.adapterLink = [](const VpnProtocol &openVpn) {
         const auto *protocol = qobject_cast<const OpenVpnProtocol *>(&openVpn);
-        return protocol ? protocol->adapterGuid() : QString();
+        return protocol ? protocol->adapterLink() : QString();
     };
     environment.makeXray = [](const QJsonObject &configuration, const SmartUnderlayContext &context) {
         return new XrayProtocol(configuration, context);
@@ -203,12 +203,12 @@ bool KyOpenVpnSmartProtocol::readPhysicalInterface(const QString &serverAddress)
 bool KyOpenVpnSmartProtocol::readTunnelInterface()
 {
     const QString tunnelAddress = m_openVpn->localAddress();
-    const QUuid adapter(m_environment.adapterGuid(*m_openVpn));
-    if (adapter.isNull() || !isUsableIpv4Literal(tunnelAddress))
+    const QString adapter = m_environment.adapterLink(*m_openVpn);
+    if (adapter.isEmpty() || !isUsableIpv4Literal(tunnelAddress))
         return false;
     int matches = 0;
     for (const XrayNetworkView::Interface &entry : m_environment.network.interfaces()) {
-        if (entry.guid != adapter || !entry.upAndRunning)
+        if (entry.link != adapter || !entry.upAndRunning)
             continue;
         for (const QString &address : entry.addresses) {
             if (address != tunnelAddress)

@@ -28,8 +28,8 @@ public:
     {
         // An OpenVPN half in smart-underlay mode.
         std::function<VpnProtocol *(const QJsonObject &configuration)> makeOpenVpn;
-        // The owned adapter's GUID that the OpenVPN half runs on.
-        std::function<QString(const VpnProtocol &openVpn)> adapterGuid;
+        // The owned adapter's link that the OpenVPN half runs on.
+        std::function<QString(const VpnProtocol &openVpn)> adapterLink;
         std::function<VpnProtocol *(const QJsonObject &configuration, const SmartUnderlayContext &context)> makeXray;
         XrayNetworkView network;
         std::function<QString()> defaultGateway;

@@ -7,18 +7,6 @@
 
 namespace corvel {
 
-namespace {
-
-// The link's GUID as the owned adapter's record names it: the name-based
-// UUID of the link's name, read with the link's row.
-QUuid interfaceGuid(const QString &name)
-{
-    const platform::Result<NetworkInterfaceRow> row = RouteTable::system().interfaceRowByName(name);
-    return row ? row->guid : QUuid();
-}
-
-} // namespace
-
 XrayNetworkView XrayNetworkView::system()
 {
     XrayNetworkView view;
@@ -31,7 +19,7 @@ XrayNetworkView XrayNetworkView::system()
             const auto flags = entry.flags();
             item.upAndRunning = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
             item.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
-            item.guid = interfaceGuid(entry.name());
+            item.link = entry.name();
             for (const QNetworkAddressEntry &address : entry.addressEntries())
                 item.addresses.append(address.ip().toString());
             found.append(item);

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <functional>
 
@@ -22,7 +21,7 @@ struct XrayNetworkView
         bool upAndRunning = false;
         QStringList addresses; // text form of every address entry
         bool loopback = false;
-        QUuid guid;            // of the link's name; null when the link could not be read
+        QString link;          // the link's own name
     };
 
     std::function<QList<Interface>()> interfaces;

@@ -119,6 +119,30 @@ private slots:
         QFETCH(QString, guid);
         QCOMPARE(readyOwnedAdapterGuid(QJsonDocument::fromJson(json).object()), guid);
     }
+
+    // How the service itself knows the ready adapter: by its link.
+    void readyLink_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("ready") << QByteArray(R"({"ready":true,"link":"kytap0003"})") << QStringLiteral("kytap0003");
+        QTest::newRow("not ready") << QByteArray(R"({"ready":false,"link":"kytap0003"})") << QString();
+        QTest::newRow("ready as text") << QByteArray(R"({"ready":"true","link":"kytap0003"})") << QString();
+        QTest::newRow("no link") << QByteArray(R"({"ready":true,"guid":"{3f2504e0-4f89-41d3-9a0c-0305e82c3301}"})")
+                                 << QString();
+        QTest::newRow("link of another name") << QByteArray(R"({"ready":true,"link":"eth0"})") << QString();
+        QTest::newRow("link in upper case") << QByteArray(R"({"ready":true,"link":"KYTAP0003"})") << QString();
+        QTest::newRow("link with a line feed") << QByteArray(R"({"ready":true,"link":"kytap0003\n"})") << QString();
+        QTest::newRow("link climbing out") << QByteArray(R"({"ready":true,"link":"../kytap0003"})") << QString();
+        QTest::newRow("link as a number") << QByteArray(R"({"ready":true,"link":3})") << QString();
+    }
+
+    void readyLink()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, link);
+        QCOMPARE(readyOwnedAdapterLink(QJsonDocument::fromJson(json).object()), link);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOwnedAdapterState)

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -19,22 +20,22 @@ namespace {
 
 const QHostAddress kAddress(QStringLiteral("10.77.0.2"));
 
-std::optional<AdapterEntry> adapterByGuid(const LinuxRouteTable &table, const QString &guid)
+std::optional<AdapterEntry> adapterByName(const LinuxRouteTable &table, const QString &link)
 {
     const std::optional<QList<AdapterEntry>> adapters = table.adapterTable();
     if (!adapters)
         return std::nullopt;
     for (const AdapterEntry &adapter : *adapters) {
-        if (adapter.guidName == guid)
+        if (adapter.name == link)
             return adapter;
     }
     return std::nullopt;
 }
 
-bool interfaceTableHas(const LinuxRouteTable &table, const QUuid &guid)
+bool interfaceTableHas(const LinuxRouteTable &table, const QString &link)
 {
     const std::optional<QList<NetworkInterfaceRow>> rows = table.interfaceTable();
-    return rows && std::any_of(rows->cbegin(), rows->cend(), [&guid](const NetworkInterfaceRow &row) { return row.guid == guid; });
+    return rows && std::any_of(rows->cbegin(), rows->cend(), [&link](const NetworkInterfaceRow &row) { return row.name == link; });
 }
 
 } // namespace
@@ -64,18 +65,16 @@ private slots:
         m_namespace.reset();
     }
 
-    void tunLinkAppearsUnderItsDerivedGuid()
+    void tunLinkAppearsUnderItsName()
     {
         QString error;
         QVERIFY2(m_namespace->ipBatch(QStringLiteral("tuntap add mode tun name %1\naddr add 10.77.0.2/24 dev %1\n"
                                                      "link set %1 up\n").arg(m_link).toLatin1(), &error),
                  qPrintable(error));
-        const QString guid = bracedGuidText(LinuxRouteTable::guidForLinkName(m_link));
-
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
         const quint32 index = if_nametoindex(m_link.toLocal8Bit().constData());
         QVERIFY(index != 0);
-        const std::optional<AdapterEntry> adapter = adapterByGuid(table, guid);
+        const std::optional<AdapterEntry> adapter = adapterByName(table, m_link);
         QVERIFY(adapter);
         QCOMPARE(adapter->index, index);
         QCOMPARE(adapter->name, m_link);
@@ -86,27 +85,23 @@ private slots:
         // carrier changes: a reader gives the link one, closing it takes it away.
         const int reader = attach();
         QVERIFY(reader >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(adapterByGuid(table, guid)->operationalUp, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(adapterByName(table, m_link)->operationalUp, 30000);
         ::close(reader);
-        QTRY_VERIFY_WITH_TIMEOUT(!adapterByGuid(table, guid)->operationalUp, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!adapterByName(table, m_link)->operationalUp, 30000);
     }
 
-    // A link is found by its name, with the GUID every process derives from
-    // the name alone; a name that no link has answers the call and ENODEV.
+    // A link is found by its name, and its row by index names it alike; a
+    // name that no link has answers the call and ENODEV.
     void linkIsFoundByName()
     {
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
-        const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
         const platform::Result<NetworkInterfaceRow> row = table.interfaceRowByName(m_link);
         QVERIFY(row);
         QCOMPARE(row->index, if_nametoindex(m_link.toLocal8Bit().constData()));
         QCOMPARE(row->name, m_link);
-        QCOMPARE(row->guid, guid);
         QCOMPARE(row->type, iftype::kTunnel);
         QVERIFY(!row->hardware);
-        QCOMPARE(table.interfaceRow(row->index)->guid, guid);
-        QCOMPARE(LinuxRouteTable::guidForLinkName(m_link), guid);
-        QVERIFY(LinuxRouteTable::guidForLinkName(m_link + "x") != guid);
+        QCOMPARE(table.interfaceRow(row->index)->name, m_link);
 
         const platform::Result<NetworkInterfaceRow> missing = table.interfaceRowByName(m_link + "x");
         QVERIFY(!missing);
@@ -157,22 +152,45 @@ private slots:
     {
         const InterfaceDnsStore store(m_scratch.filePath("dns"));
         const LinuxRouteTable table(store);
-        const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
         const QList<QHostAddress> servers { QHostAddress("10.77.0.1"), QHostAddress("10.77.0.53") };
-        QVERIFY(store.setServers(guid, servers));
-        QCOMPARE(adapterByGuid(table, bracedGuidText(guid))->ipv4DnsServers, servers);
-        QVERIFY(store.clear(guid));
-        QVERIFY(adapterByGuid(table, bracedGuidText(guid))->ipv4DnsServers.isEmpty());
+        QVERIFY(store.setServers(m_link, servers));
+        QCOMPARE(adapterByName(table, m_link)->ipv4DnsServers, servers);
+        QVERIFY(store.clear(m_link));
+        QVERIFY(adapterByName(table, m_link)->ipv4DnsServers.isEmpty());
+    }
+
+    // The store names a file by a link's name and by nothing else: a text
+    // that is no link name writes, reads and clears no file.
+    void storeTakesOnlyLinkNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("a folder up") << QStringLiteral("../outside");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("a path") << QStringLiteral("a/b");
+        QTest::newRow("sixteen characters") << QString(16, QLatin1Char('k'));
+    }
+
+    void storeTakesOnlyLinkNames()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const InterfaceDnsStore store(root.filePath("dns/inner"));
+        QVERIFY(!store.setServers(name, { QHostAddress("10.77.0.1") }));
+        QVERIFY(!store.setIpv6Servers(name, { QHostAddress("fd00::1") }));
+        QVERIFY(store.servers(name).isEmpty());
+        QVERIFY(!store.clear(name));
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void removedLinkIsAbsent()
     {
         const LinuxRouteTable table(InterfaceDnsStore(m_scratch.filePath("dns")));
-        const QUuid guid = LinuxRouteTable::guidForLinkName(m_link);
-        QVERIFY(interfaceTableHas(table, guid));
+        QVERIFY(interfaceTableHas(table, m_link));
         QVERIFY(m_namespace->ip({ "link", "delete", m_link }));
-        QVERIFY(!interfaceTableHas(table, guid));
-        QVERIFY(!adapterByGuid(table, bracedGuidText(guid)));
+        QVERIFY(!interfaceTableHas(table, m_link));
+        QVERIFY(!adapterByName(table, m_link));
         QVERIFY(!table.interfaceRowByName(m_link));
     }
 

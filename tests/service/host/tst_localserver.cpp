@@ -47,6 +47,7 @@ public:
 
     bool ensureOwnedTapAdapter() override { return true; }
     QStringList ownedTapAdapterList() override { return {}; }
+    QString readyOwnedTapAdapterLink() override { return {}; }
     bool releaseOwnedTapAdapterByGuid(const QString &) override { return true; }
     QVariantMap queryOwnedTapAdapter() override { return { { "schema", "query" } }; }
     QVariantMap prepareOwnedTapAdapter() override

@@ -52,6 +52,10 @@ public:
     {
         return record("ownedTapAdapterList", {}, QStringList()).toStringList();
     }
+    QString readyOwnedTapAdapterLink() override
+    {
+        return record("readyOwnedTapAdapterLink", {}, QString()).toString();
+    }
     bool releaseOwnedTapAdapterByGuid(const QString &guid) override
     {
         return record("releaseOwnedTapAdapterByGuid", { guid }, true).toBool();
@@ -770,9 +774,9 @@ void TestIpcServer::anotherUsersOpenVpnStartIsRefused()
     serverWorkers.processEnvironment = layout->environment({});
     // Asked only by a launch the protection let through.
     std::atomic<int> adapterQuestions { 0 };
-    serverWorkers.processEnvironment.ownedTapAdapterList = [&adapterQuestions] {
+    serverWorkers.processEnvironment.readyOwnedAdapterLink = [&adapterQuestions] {
         ++adapterQuestions;
-        return QStringList();
+        return QString();
     };
     serverWorkers.protectionStorage = corvel::ProtectionOwner::Storage {};
     serverWorkers.sessions = corvel::ProtectionOwner::Sessions {};

@@ -14,7 +14,6 @@
 
 #include "openvpnprofiletext.h"
 #include "service/privileged/keptoutput.h"
-#include "platform/linkguid/linkguid.h"
 #include "support/managementsocketfixture.h"
 #include "support/programlayout.h"
 #include "tests/platform/network/testnetworknamespace.h"
@@ -79,9 +78,6 @@ private:
     std::unique_ptr<TestNetworkNamespace> space;
     QString spaceError;
     const QString adapterLink = QStringLiteral("kytap0003");
-    // The owned adapter's identity: the GUID made from its link's name.
-    const QString adapterGuid =
-        QString::fromStdString(corvel::platform::bracedGuidText(corvel::platform::guidForLinkName("kytap0003")));
 };
 
 namespace {
@@ -184,7 +180,7 @@ void TestIpcServerProcess::unknownProgramFailsToStart_data()
 void TestIpcServerProcess::unknownProgramFailsToStart()
 {
     QFETCH(int, programId);
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(tun2socks);
     process.setProgram(programId);
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
@@ -196,7 +192,7 @@ void TestIpcServerProcess::unknownProgramFailsToStart()
 
 void TestIpcServerProcess::argumentsBeforeProgramDoNotLast()
 {
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setArguments({ "-device", "tun://ky0" });
     process.setProgram(tun2socks);
     QVERIFY(startAndFinish(process));
@@ -208,7 +204,7 @@ void TestIpcServerProcess::argumentsAreFiltered()
 {
     if (!spaceError.isEmpty())
         KY_FIXTURE_UNAVAILABLE(spaceError);
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(tun2socks);
     process.setArguments({ "-device", "tun://ky0", "-loglevel", "debug", "-proxy", "socks5://u:p@127.0.0.1:1080" });
     QVERIFY(startAndFinish(process));
@@ -221,7 +217,7 @@ void TestIpcServerProcess::tun2socksRunsAsTheHelperUserOnALinkOfTheServices()
     if (!spaceError.isEmpty())
         KY_FIXTURE_UNAVAILABLE(spaceError);
     const QString link = QStringLiteral("kyo%1").arg(QCoreApplication::applicationPid() % 100000);
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(tun2socks);
     process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
     qputenv("KY_STANDIN_MODE", "wait");
@@ -268,7 +264,7 @@ void TestIpcServerProcess::aLinkThatExistsIsNeverTaken()
         KY_FIXTURE_UNAVAILABLE(spaceError);
     if (!make.isEmpty())
         QVERIFY(space->run(make));
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(tun2socks);
     process.setArguments({ "-device", "tun://" + link, "-proxy", "socks5://u:p@127.0.0.1:1080" });
@@ -284,7 +280,7 @@ void TestIpcServerProcess::aLinkThatExistsIsNeverTaken()
 
 void TestIpcServerProcess::nativeArgumentsAreRefused()
 {
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setNativeArguments(QString());
     QCOMPARE(errors.size(), 0);
@@ -296,23 +292,21 @@ void TestIpcServerProcess::nativeArgumentsAreRefused()
 void TestIpcServerProcess::openVpnGetsProfileOnStandardInput_data()
 {
     QTest::addColumn<QByteArray>("profile");
-    QTest::addColumn<bool>("guidInOtherCase");
 
     corvel::profiletest::ProfileText crlf;
     crlf.lineEnd = QStringLiteral("\r\n");
     const QByteArray base = corvel::profiletest::ProfileText().text().toUtf8();
-    QTest::newRow("profile") << base << false;
-    QTest::newRow("windows line ends, guid in upper case") << crlf.text().toUtf8() << true;
-    QTest::newRow("131072 bytes") << paddedProfile(base, 131072) << false;
+    QTest::newRow("profile") << base;
+    QTest::newRow("windows line ends") << crlf.text().toUtf8();
+    QTest::newRow("131072 bytes") << paddedProfile(base, 131072);
 }
 
 void TestIpcServerProcess::openVpnGetsProfileOnStandardInput()
 {
     QFETCH(QByteArray, profile);
-    QFETCH(bool, guidInOtherCase);
 
     const QString path = layout.writeFile("profile.ovpn", profile);
-    IpcServerProcess process(layout.environment({ guidInOtherCase ? adapterGuid.toUpper() : adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(openVpn);
     process.setArguments(openVpnLaunch(path));
@@ -348,7 +342,7 @@ void TestIpcServerProcess::openVpnStartsOnlyWhenTheProtectionAdmitsIt()
 {
     QFETCH(bool, admitted);
     const QString path = layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
-    corvel::PrivilegedProcessEnvironment environment = layout.environment({ adapterGuid });
+    corvel::PrivilegedProcessEnvironment environment = layout.environment(adapterLink);
     int admissions = 0;
     QList<bool> made;
     int ended = 0;
@@ -381,19 +375,17 @@ void TestIpcServerProcess::openVpnStartsOnlyWhenTheProtectionAdmitsIt()
 
 void TestIpcServerProcess::openVpnRefusals_data()
 {
-    QTest::addColumn<QStringList>("adapters");
+    QTest::addColumn<QString>("ownedLink");
     QTest::addColumn<QString>("fileKind");
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("managementKind");
 
     const QByteArray valid = corvel::profiletest::ProfileText().text().toUtf8();
-    const QStringList one { adapterGuid };
+    const QString one = adapterLink;
     QTest::newRow("management socket through a link") << one << "file" << valid << "link";
     QTest::newRow("management socket that is a file") << one << "file" << valid << "file";
-    QTest::newRow("no owned adapter") << QStringList() << "file" << valid << "own";
-    QTest::newRow("two adapters") << QStringList { adapterGuid, "{00000000-0000-4000-8000-000000000001}" } << "file"
-                                  << valid << "own";
-    QTest::newRow("other adapter") << QStringList { "{1B2C3D4E-5F60-4A1B-8C2D-3E4F5A6B7C8E}" } << "file" << valid << "own";
+    QTest::newRow("no owned adapter") << QString() << "file" << valid << "own";
+    QTest::newRow("other adapter") << QStringLiteral("kytap0004") << "file" << valid << "own";
     QTest::newRow("symbolic link to a valid profile") << one << "link" << valid << "own";
     QTest::newRow("directory") << one << "directory" << valid << "own";
     QTest::newRow("missing file") << one << "missing" << valid << "own";
@@ -406,7 +398,7 @@ void TestIpcServerProcess::openVpnRefusals_data()
 
 void TestIpcServerProcess::openVpnRefusals()
 {
-    QFETCH(QStringList, adapters);
+    QFETCH(QString, ownedLink);
     QFETCH(QString, fileKind);
     QFETCH(QByteArray, contents);
     QFETCH(QString, managementKind);
@@ -437,7 +429,7 @@ void TestIpcServerProcess::openVpnRefusals()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-    IpcServerProcess process(layout.environment(adapters));
+    IpcServerProcess process(layout.environment(ownedLink));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(openVpn);
     const QStringList arguments = openVpnLaunch(path, managementSocket);
@@ -450,8 +442,7 @@ void TestIpcServerProcess::openVpnRefusals()
     QVERIFY(!layout.hasRecord("openvpn", "args"));
 
     // Nothing changed: with the matter fixed the same settings start.
-    if (fileKind == QLatin1String("file") && managementSocket.isEmpty() && adapters.size() == 1
-        && adapters.first() == adapterGuid) {
+    if (fileKind == QLatin1String("file") && managementSocket.isEmpty() && ownedLink == adapterLink) {
         layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
         QVERIFY(startAndFinish(process));
         QCOMPARE(errors.size(), 1);
@@ -461,7 +452,7 @@ void TestIpcServerProcess::openVpnRefusals()
 void TestIpcServerProcess::secondStartWhileRunningDoesNothing()
 {
     qputenv("KY_STANDIN_MODE", "wait");
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     qunsetenv("KY_STANDIN_MODE");
     process.setProgram(tun2socks);
     process.start();
@@ -478,11 +469,11 @@ void TestIpcServerProcess::secondStartWhileRunningDoesNothing()
 
 void TestIpcServerProcess::stopAndConfirmEndsChild()
 {
-    IpcServerProcess idle(layout.environment({ adapterGuid }));
+    IpcServerProcess idle(layout.environment(adapterLink));
     QVERIFY(idle.stopAndConfirm());
 
     qputenv("KY_STANDIN_MODE", "wait");
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(tun2socks);
     process.start();
     qunsetenv("KY_STANDIN_MODE");
@@ -499,7 +490,7 @@ void TestIpcServerProcess::stopAndConfirmEndsChild()
 void TestIpcServerProcess::childIgnoringTheRequestIsKilled()
 {
     qputenv("KY_STANDIN_MODE", "stubborn");
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(tun2socks);
     process.start();
     qunsetenv("KY_STANDIN_MODE");
@@ -513,7 +504,7 @@ void TestIpcServerProcess::childIgnoringTheRequestIsKilled()
 void TestIpcServerProcess::stubbornChildIsAskedAgain()
 {
     // The child outlives the first request to end; the second one ends it.
-    auto environment = layout.environment({ adapterGuid });
+    auto environment = layout.environment(adapterLink);
     environment.endChild = [](QProcess &child) { child.terminate(); };
     environment.stopWaitMs = 300;
     qputenv("KY_STANDIN_MODE", "stubborn");
@@ -533,7 +524,7 @@ void TestIpcServerProcess::nothingStartsWhileStopping()
 {
     const QString path = layout.writeFile("profile.ovpn", corvel::profiletest::ProfileText().text().toUtf8());
     for (const int programId : { 0, openVpn, tun2socks }) {
-        IpcServerProcess process(layout.environment({ adapterGuid }));
+        IpcServerProcess process(layout.environment(adapterLink));
         process.setProgram(programId);
         process.setArguments(openVpnLaunch(path));
         process.beginStopping();
@@ -588,7 +579,7 @@ void TestIpcServerProcess::filesAreReadWithTheCallersRights()
     ManagementSocketFixture callerManagement;
     QVERIFY(callerManagement.create(outer.filePath(QStringLiteral("runtime")), 65534));
 
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setCaller(corvel::CallerIdentity::ofUser(65534));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     process.setProgram(program);
@@ -612,7 +603,7 @@ void TestIpcServerProcess::refusedArgumentListFailsTheStart_data()
 void TestIpcServerProcess::refusedArgumentListFailsTheStart()
 {
     QFETCH(QString, proxy);
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     QSignalSpy errors(&process, &IpcProcessInterfaceSource::errorOccurred);
     QSignalSpy states(&process, &IpcProcessInterfaceSource::stateChanged);
     process.setProgram(tun2socks);
@@ -641,7 +632,7 @@ void TestIpcServerProcess::outputKeptIsBounded()
     constexpr qint64 kFloodBytes = 64 * 1024 * 1024;
     const qsizetype bound = corvel::KeptOutput::kDefaultBound;
     LogCapture log;
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(tun2socks);
     QSignalSpy outputTold(&process, &IpcProcessInterfaceSource::readyReadStandardOutput);
     QSignalSpy errorTold(&process, &IpcProcessInterfaceSource::readyReadStandardError);
@@ -686,7 +677,7 @@ void TestIpcServerProcess::childWhoseLinkIsGoneIsEnded()
     if (!spaceError.isEmpty())
         KY_FIXTURE_UNAVAILABLE(spaceError);
     LogCapture log;
-    IpcServerProcess process(layout.environment({ adapterGuid }));
+    IpcServerProcess process(layout.environment(adapterLink));
     process.setProgram(program);
     QString link = adapterLink;
     if (program == openVpn) {

@@ -10,7 +10,6 @@
 #include "openvpnprofiletext.h"
 #include "common/openvpn/openvpnprofilelines.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
-#include "platform/linkguid/linkguid.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/openvpn/openvpnreading.h"
@@ -57,9 +56,6 @@ private slots:
 namespace {
 
 const QString adapterLink = QStringLiteral("kytap0003");
-// The owned adapter's identity: the GUID made from its link's name.
-const QString adapterGuid =
-    QString::fromStdString(corvel::platform::bracedGuidText(corvel::platform::guidForLinkName("kytap0003")));
 
 QStringList launch(int count = 13)
 {
@@ -883,58 +879,59 @@ void TestOpenVpnProfileCheck::singlePemBlock()
 void TestOpenVpnProfileCheck::launchArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("guid");
+    QTest::addColumn<QString>("ownedLink");
     QTest::addColumn<bool>("accepted");
 
-    QTest::newRow("13 entries") << launch(13) << adapterGuid << true;
-    QTest::newRow("15 entries") << launch(15) << adapterGuid << true;
-    QTest::newRow("guid in other case") << launch() << adapterGuid.toUpper() << true;
+    QTest::newRow("13 entries") << launch(13) << adapterLink << true;
+    QTest::newRow("15 entries") << launch(15) << adapterLink << true;
     QTest::newRow("runtime folder elsewhere")
-        << changed(launch(), 3, "/tmp/ky-tests.x/runtime/kestrelyard/s") << adapterGuid << true;
+        << changed(launch(), 3, "/tmp/ky-tests.x/runtime/kestrelyard/s") << adapterLink << true;
 
-    QTest::newRow("14 entries") << launch(15).mid(0, 14) << adapterGuid << false;
-    QTest::newRow("16 entries") << (launch(15) << "--verb") << adapterGuid << false;
-    QTest::newRow("12 entries") << launch(13).mid(0, 12) << adapterGuid << false;
+    QTest::newRow("14 entries") << launch(15).mid(0, 14) << adapterLink << false;
+    QTest::newRow("16 entries") << (launch(15) << "--verb") << adapterLink << false;
+    QTest::newRow("12 entries") << launch(13).mid(0, 12) << adapterLink << false;
     QTest::newRow("options of another system's after the route delay")
-        << (launch(15) << "--ip-win32" << "netsh") << adapterGuid << false;
-    QTest::newRow("route-delay 1") << changed(launch(15), 14, "1") << adapterGuid << false;
-    QTest::newRow("relative config path") << changed(launch(), 1, "profile.ovpn") << adapterGuid << false;
-    QTest::newRow("empty config path") << changed(launch(), 1, "") << adapterGuid << false;
+        << (launch(15) << "--ip-win32" << "netsh") << adapterLink << false;
+    QTest::newRow("route-delay 1") << changed(launch(15), 14, "1") << adapterLink << false;
+    QTest::newRow("relative config path") << changed(launch(), 1, "profile.ovpn") << adapterLink << false;
+    QTest::newRow("empty config path") << changed(launch(), 1, "") << adapterLink << false;
     QTest::newRow("NUL in config path") << changed(launch(), 1, QStringLiteral("/etc/a") + QChar(u'\0') + "b")
-                                        << adapterGuid << false;
+                                        << adapterLink << false;
     QTest::newRow("config path too long")
-        << changed(launch(), 1, QLatin1Char('/') + QString(32767, QLatin1Char('a'))) << adapterGuid << false;
+        << changed(launch(), 1, QLatin1Char('/') + QString(32767, QLatin1Char('a'))) << adapterLink << false;
     // OpenVPN's TCP form: whoever connects first to the port is taken for the client.
     QTest::newRow("management on 127.0.0.1")
-        << changed(changed(launch(), 3, "127.0.0.1"), 4, "50123") << adapterGuid << false;
-    QTest::newRow("management socket kind tcp") << changed(launch(), 4, "tcp") << adapterGuid << false;
+        << changed(changed(launch(), 3, "127.0.0.1"), 4, "50123") << adapterLink << false;
+    QTest::newRow("management socket kind tcp") << changed(launch(), 4, "tcp") << adapterLink << false;
     QTest::newRow("management socket path relative")
-        << changed(launch(), 3, "kestrelyard/openvpn-7-1") << adapterGuid << false;
+        << changed(launch(), 3, "kestrelyard/openvpn-7-1") << adapterLink << false;
     QTest::newRow("management socket path climbing out")
-        << changed(launch(), 3, "/run/user/1000/kestrelyard/../../0/kestrelyard/s") << adapterGuid << false;
+        << changed(launch(), 3, "/run/user/1000/kestrelyard/../../0/kestrelyard/s") << adapterLink << false;
     QTest::newRow("management socket outside a kestrelyard folder")
-        << changed(launch(), 3, "/run/user/1000/bus") << adapterGuid << false;
-    // Only the caller's own link: the one its adapter's GUID was made from.
-    QTest::newRow("another owned link") << changed(launch(), 7, "kytap0004") << adapterGuid << false;
-    QTest::newRow("link of another kind") << changed(launch(), 7, "eth0") << adapterGuid << false;
-    QTest::newRow("link in upper case") << changed(launch(), 7, "KYTAP0003") << adapterGuid << false;
-    QTest::newRow("the adapter's GUID as the link") << changed(launch(), 7, adapterGuid) << adapterGuid << false;
-    QTest::newRow("null adapter guid") << launch() << QUuid().toString() << false;
-    QTest::newRow("adapter guid not a guid") << launch() << adapterLink << false;
-    QTest::newRow("verb 4") << changed(launch(), 12, "4") << adapterGuid << false;
-    QTest::newRow("device of another type") << changed(launch(), 9, "tap") << adapterGuid << false;
-    QTest::newRow("the link by its node") << changed(launch(), 6, "--dev-node") << adapterGuid << false;
-    QTest::newRow("first entry") << changed(launch(), 0, "--CONFIG") << adapterGuid << false;
-    QTest::newRow("dco not disabled") << changed(launch(), 10, "--verb") << adapterGuid << false;
+        << changed(launch(), 3, "/run/user/1000/bus") << adapterLink << false;
+    // Only the caller's own link: the owned adapter's.
+    QTest::newRow("another owned link") << changed(launch(), 7, "kytap0004") << adapterLink << false;
+    QTest::newRow("link of another kind") << changed(launch(), 7, "eth0") << adapterLink << false;
+    QTest::newRow("link in upper case") << changed(launch(), 7, "KYTAP0003") << adapterLink << false;
+    QTest::newRow("the adapter's GUID as the link")
+        << changed(launch(), 7, "{3f2504e0-4f89-41d3-9a0c-0305e82c3301}") << adapterLink << false;
+    QTest::newRow("no owned link ready") << launch() << QString() << false;
+    QTest::newRow("owned link of another name") << changed(launch(), 7, "eth0") << "eth0" << false;
+    QTest::newRow("owned link in upper case") << changed(launch(), 7, "KYTAP0003") << "KYTAP0003" << false;
+    QTest::newRow("verb 4") << changed(launch(), 12, "4") << adapterLink << false;
+    QTest::newRow("device of another type") << changed(launch(), 9, "tap") << adapterLink << false;
+    QTest::newRow("the link by its node") << changed(launch(), 6, "--dev-node") << adapterLink << false;
+    QTest::newRow("first entry") << changed(launch(), 0, "--CONFIG") << adapterLink << false;
+    QTest::newRow("dco not disabled") << changed(launch(), 10, "--verb") << adapterLink << false;
 }
 
 void TestOpenVpnProfileCheck::launchArguments()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, guid);
+    QFETCH(QString, ownedLink);
     QFETCH(bool, accepted);
 
-    QCOMPARE(corvel::validateOpenVpnLaunchArguments(arguments, guid), accepted);
+    QCOMPARE(corvel::validateOpenVpnLaunchArguments(arguments, ownedLink), accepted);
 }
 
 QTEST_GUILESS_MAIN(TestOpenVpnProfileCheck)

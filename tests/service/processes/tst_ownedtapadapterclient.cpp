@@ -18,6 +18,8 @@ namespace {
 const QString kGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
 const QString kLease = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kOtherLease = QStringLiteral("fedcba9876543210fedcba9876543210");
+// The stand-in's answers name this link.
+const QString kLink = QStringLiteral("kytap0003");
 constexpr quint32 kIndex = 7;
 
 // The log lines of the code under test, as written.
@@ -200,6 +202,23 @@ private slots:
         QVERIFY(!g_messages.contains("Owned UDP adapter release: original IPv4 metric not confirmed after failed removal"));
     }
 
+    // The backend's GUID names an owner through the tool's answer: a GUID
+    // that is not the pinned owner's, whose removal the tool refuses, leaves
+    // the pinned adapter's metric as the prepare set it.
+    void failedReleaseOfAnotherGuidLeavesThePin()
+    {
+        m_standIn->setScenarios({ { "*", "ready" }, { "remove-owned", "fail" } });
+        QCOMPARE(m_client->prepareOwnedTapAdapter().value("ipv4PriorityStatus").toString(), QStringLiteral("applied"));
+        const qsizetype runsBefore = m_standIn->runs().size();
+        const QString otherGuid = QStringLiteral("{aaaaaaaa-4f89-41d3-9a0c-0305e82c3301}");
+        QVERIFY(!m_client->releaseOwnedTapAdapterByGuid(otherGuid));
+        QCOMPARE(m_standIn->runs().mid(runsBefore), (QStringList { "query", "remove-owned " + otherGuid }));
+        QVERIFY(m_client->pin().held());
+        const Ipv4InterfaceRow row = *m_table->ipv4InterfaceRow(kIndex);
+        QVERIFY(!row.automaticMetric);
+        QCOMPARE(row.metric, 1u);
+    }
+
     void restoreThatFailsIsLogged()
     {
         m_standIn->setScenarios({ { "*", "ready" }, { "remove-owned", "fail" } });
@@ -213,8 +232,10 @@ private slots:
     {
         m_client->prepareOwnedTapAdapter();
         const QString otherGuid = QStringLiteral("{aaaaaaaa-4f89-41d3-9a0c-0305e82c3301}");
-        addAdapter(true, 20, otherGuid, kIndex + 1);
-        const QJsonObject other { { "scenario", "ready" }, { "guid", otherGuid }, { "leaseId", kOtherLease } };
+        const QString otherLink = QStringLiteral("kytap0008");
+        addAdapter(true, 20, otherLink, kIndex + 1);
+        const QJsonObject other { { "scenario", "ready" }, { "guid", otherGuid }, { "leaseId", kOtherLease },
+                                  { "link", otherLink } };
         m_standIn->setScenarios({ { "*", other } });
 
         QCOMPARE(m_client->prepareOwnedTapAdapter().value("ipv4PriorityStatus").toString(), QStringLiteral("uncertain"));
@@ -355,6 +376,7 @@ private slots:
         QCOMPARE(prepared, (QVariantMap { { "ipv4PriorityStatus", "uncertain" }, { "prepareSucceeded", false } }));
         QVERIFY(m_client->queryOwnedTapAdapter().isEmpty());
         QVERIFY(m_client->ownedTapAdapterList().isEmpty());
+        QVERIFY(m_client->readyOwnedTapAdapterLink().isEmpty());
         QVERIFY(!m_client->ensureOwnedTapAdapter());
         QVERIFY(!m_client->pin().held());
         QCOMPARE(m_table->ipv4SetCount(), 0);
@@ -377,18 +399,18 @@ private slots:
         m_standIn->setScenario(scenario);
         QCOMPARE(m_client->ensureOwnedTapAdapter(), ready);
         QCOMPARE(m_client->ownedTapAdapterList(), ready ? QStringList { kGuid } : QStringList());
+        QCOMPARE(m_client->readyOwnedTapAdapterLink(), ready ? kLink : QString());
         // The query answer goes to the caller as it is; the caller validates.
         QCOMPARE(m_client->queryOwnedTapAdapter().value("schema").toString(), QStringLiteral("ky.windows.owned-tap.v1"));
     }
 
 private:
-    void addAdapter(bool automatic, quint32 metric, const QString &guid = kGuid, quint32 index = kIndex)
+    void addAdapter(bool automatic, quint32 metric, const QString &link = kLink, quint32 index = kIndex)
     {
         NetworkInterfaceRow row;
         row.index = index;
-        row.name = QStringLiteral("owned%1").arg(index);
+        row.name = link;
         row.type = iftype::kPropVirtual;
-        row.guid = QUuid::fromString(guid);
         Ipv4InterfaceRow ipv4;
         ipv4.index = index;
         ipv4.automaticMetric = automatic;

@@ -30,7 +30,7 @@ using corvel::Xray;
 
 namespace {
 
-const QString kAdapterGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
+const QString kAdapterLink = QStringLiteral("kytap0003");
 const QString kUplinkAddress = QStringLiteral("10.231.0.2");
 const char kNoUplink[] = "[xray] no valid uplink; refusing recursive tunnel routing";
 // The user a client connection's front passes.
@@ -44,6 +44,7 @@ public:
 
     bool ensureOwnedTapAdapter() override { return false; }
     QStringList ownedTapAdapterList() override { return {}; }
+    QString readyOwnedTapAdapterLink() override { return {}; }
     bool releaseOwnedTapAdapterByGuid(const QString &) override { return false; }
     QVariantMap queryOwnedTapAdapter() override { return answer; }
     QVariantMap prepareOwnedTapAdapter() override { return {}; }
@@ -51,10 +52,11 @@ public:
     bool releaseHeldOwnedTapAdapter(int) override { return false; }
 };
 
-QVariantMap readyAnswer(const QString &guid = kAdapterGuid)
+QVariantMap readyAnswer(const QString &link = kAdapterLink)
 {
     return { { "schema", "ky.windows.owned-tap.v1" }, { "hasOwner", true }, { "ready", true },
-             { "leaseId", "0123456789abcdef0123456789abcdef" }, { "guid", guid } };
+             { "leaseId", "0123456789abcdef0123456789abcdef" }, { "guid", "{3f2504e0-4f89-41d3-9a0c-0305e82c3301}" },
+             { "link", link } };
 }
 
 quint64 coreCount(const char *name)
@@ -444,8 +446,8 @@ private slots:
         QVariantMap notReady = readyAnswer();
         notReady.insert("ready", false);
         QTest::newRow("adapter not ready") << notReady << "10.8.0.2" << 1 << false;
-        QTest::newRow("another adapter's GUID") << readyAnswer("{3f2504e0-4f89-41d3-9a0c-0305e82c3399}") << "10.8.0.2"
-                                                << 1 << false;
+        QTest::newRow("another adapter's link") << readyAnswer("kytap0004") << "10.8.0.2" << 1 << false;
+        QTest::newRow("an answer without the link") << readyAnswer(QString()) << "10.8.0.2" << 1 << false;
         QTest::newRow("tool gave no answer") << QVariantMap() << "10.8.0.2" << 1 << false;
     }
 
@@ -461,8 +463,8 @@ private slots:
         env.interfaces = [matchingInterfaces] {
             QList<InterfaceInventoryEntry> inventory;
             for (int i = 0; i < matchingInterfaces; ++i)
-                inventory.append({ 40 + i, kAdapterGuid, QStringLiteral("KestrelYard TAP"), { "10.8.0.2" }, true, true });
-            inventory.append({ 7, QStringLiteral("{00000000-0000-0000-0000-000000000007}"), QStringLiteral("Ethernet"),
+                inventory.append({ 40 + i, kAdapterLink, QStringLiteral("KestrelYard TAP"), { "10.8.0.2" }, true, true });
+            inventory.append({ 7, QStringLiteral("eth0"), QStringLiteral("Ethernet"),
                                { "192.168.1.5" }, true, true });
             return inventory;
         };

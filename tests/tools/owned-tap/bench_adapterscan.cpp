@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "platform/linkguid/linkguid.h"
+#include "tools/owned-tap/linkguid.h"
 #include "tests/doubles/platform/devices/inmemorytunlinks.h"
 #include "tools/owned-tap/adapterclassification.h"
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/linkguid/linkguid.h"
+#include "tools/owned-tap/linkguid.h"
 #include "tests/doubles/platform/devices/inmemorytunlinks.h"
 #include "tests/doubles/platform/recordfile/scheduledrecordfile.h"
 #include "tools/owned-tap/adapterclassification.h"

@@ -21,6 +21,7 @@
 #include "support/openvpnnamespacelab.h"
 #include "support/testpki.h"
 #include "tests/support/buildpath.h"
+#include "tools/owned-tap/linkguid.h"
 #include "tools/owned-tap/ownerrecord.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
@@ -389,8 +390,8 @@ void TestOwnedTapCli::ensureMakesOneReadyLinkAndRemovalsDeleteIt()
         // The lease is the link's one further name; its GUID comes from its name alone.
         QCOMPARE(link["altnames"].toArray(), QJsonArray { "kylease-" + lease });
         QVERIFY(QRegularExpression("^kytap[0-9]{4}$").match(names.first()).hasMatch());
-        // The GUID the service's adapter tables derive from the link's name.
-        QCOMPARE(guid, corvel::bracedGuidText(corvel::LinuxRouteTable::guidForLinkName(names.first())));
+        // The GUID the answer gives is made from the link's name alone.
+        QCOMPARE(guid, QString::fromStdString(bracedGuidText(guidForLinkName(names.first().toStdString()))));
 
         const ToolRun again = runTool({ "ensure" });
         QCOMPARE(again.out, ensured.out);
@@ -578,16 +579,16 @@ void TestOwnedTapCli::serviceClientContract()
     QVERIFY(validated("remove-owned-lease", again.leaseId).valid);
     QVERIFY(ownedLinkNames().isEmpty());
 
-    // The client's workers find the link under the GUID the tool reports.
+    // The client's workers find the link by the name the tool reports, and
+    // the backend's GUID names the same adapter.
     corvel::LinuxRouteTable table(corvel::InterfaceDnsStore(m_root->filePath("dns")));
     corvel::OwnedTapAdapterClient client(runner, table);
     QVERIFY(client.ensureOwnedTapAdapter());
     const QStringList listed = client.ownedTapAdapterList();
     QCOMPARE(listed.size(), 1);
-    const auto adapters = table.adapterTable();
-    QVERIFY(adapters);
-    QVERIFY(std::any_of(adapters->cbegin(), adapters->cend(),
-                        [&](const corvel::AdapterEntry &adapter) { return adapter.guidName == listed.first(); }));
+    const QString readyLink = client.readyOwnedTapAdapterLink();
+    QVERIFY(table.interfaceRowByName(readyLink));
+    QCOMPARE(listed.first(), QString::fromStdString(bracedGuidText(guidForLinkName(readyLink.toStdString()))));
     const QVariantMap prepared = client.prepareOwnedTapAdapter();
     QVERIFY(prepared.value("prepareSucceeded").toBool());
     QVERIFY(client.releaseOwnedTapAdapterByGuid(listed.first()));
@@ -634,7 +635,7 @@ void TestOwnedTapCli::openVpnTunnelRunsOverTheLink()
     for (const QJsonValue &entry : QJsonDocument::fromJson(ip.readAllStandardOutput()).array())
         listed = listed || entry["ifname"].toString() == link;
     QVERIFY(listed);
-    QCOMPARE(answer["guid"].toString(), corvel::bracedGuidText(corvel::LinuxRouteTable::guidForLinkName(link)));
+    QCOMPARE(answer["guid"].toString(), QString::fromStdString(bracedGuidText(guidForLinkName(link.toStdString()))));
 
     const QString profile = QStringLiteral("client\ndev %1\ndev-type tun\nproto udp\nremote %2 1194 udp\nnobind\n"
                                            "remote-cert-tls server\nverb 3\n")

@@ -10,7 +10,7 @@
 
 #include "tests/doubles/platform/recordfile/scheduledrecordfile.h"
 #include "tests/doubles/platform/devices/inmemorytunlinks.h"
-#include "platform/linkguid/linkguid.h"
+#include "tools/owned-tap/linkguid.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tools/owned-tap/adapterclassification.h"
 #include "tools/owned-tap/ownedtapcommand.h"

@@ -59,9 +59,8 @@ private slots:
         if (!m_namespace->ipBatch(commands, &ipError))
             KY_FIXTURE_UNAVAILABLE(ipError);
         m_table = std::make_unique<LinuxRouteTable>(InterfaceDnsStore(m_dnsFolder.path()));
-        const QUuid guid = LinuxRouteTable::guidForLinkName(kLink);
-        QVERIFY(InterfaceDnsStore(m_dnsFolder.path()).setServers(guid, { QHostAddress(kDns) }));
-        m_expected = { bracedGuidText(guid), kLocal, kDns, kGateway };
+        QVERIFY(InterfaceDnsStore(m_dnsFolder.path()).setServers(kLink, { QHostAddress(kDns) }));
+        m_expected = { kLink, kLocal, kDns, kGateway };
         QTRY_VERIFY_WITH_TIMEOUT(m_table->adapterTable().has_value(), 5000);
         QVERIFY(m_table->ipv4Routes()->size() >= kRoutes);
     }

@@ -159,9 +159,9 @@ quint32 networkOrder(const char *address)
 }
 void fillTunnelTables(InMemoryRouteTable &table)
 {
-    table.addInterface({ 2, "eth0", iftype::kEthernet, true, true, QUuid::createUuid() }, { 2, 0, true });
+    table.addInterface({ 2, "eth0", iftype::kEthernet, true, true }, { 2, 0, true });
     table.addRoute({ 0, 0, true, networkOrder("192.168.1.1"), 2, 0 });
-    table.addInterface({ kAdapterIndex, "kyt", iftype::kTunnel, false, true, QUuid::fromString(kGuid) },
+    table.addInterface({ kAdapterIndex, kLink, iftype::kTunnel, false, true },
                        { kAdapterIndex, 0, true });
     table.setIpv4Addresses(kAdapterIndex, { { QHostAddress(QStringLiteral("10.8.0.6")), 24 } });
     table.setDnsServers(kAdapterIndex, { QHostAddress(QStringLiteral("192.168.7.53")) });
@@ -360,7 +360,6 @@ private slots:
         QCOMPARE(protocol.leaseId(), leaseId);
         const bool valid = result != ErrorCode::CorvelServiceConnectionFailed;
         QCOMPARE(protocol.isOwnershipUnknown(), !valid);
-        QCOMPARE(protocol.adapterGuid(), valid && !leaseId.isEmpty() ? reply.value("guid").toString() : QString());
         QCOMPARE(protocol.adapterLink(), valid && !leaseId.isEmpty() ? reply.value("link").toString() : QString());
         QCOMPARE(protocol.isAdapterPrepared(), result == ErrorCode::NoError);
 
@@ -780,7 +779,6 @@ private slots:
     void startRefuses_data()
     {
         QTest::addColumn<QString>("profile");
-        QTest::addColumn<QString>("guid");
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("firewallLeft");
         QTest::addColumn<bool>("profileRemoved");
@@ -789,29 +787,26 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         const QString good = strictProfile();
         const QStringList none;
-        QTest::newRow("empty GUID") << good << QString() << QString() << false << false << false
-                                    << ErrorCode::OpenVpnTapAdapterError << none;
-        QTest::newRow("no link") << good << kGuid << QString() << false << false << false
+        QTest::newRow("no link") << good << QString() << false << false << false
                                  << ErrorCode::OpenVpnTapAdapterError << none;
         // A profile the service would refuse has an error of its own, not the adapter's.
-        QTest::newRow("loopback DNS server") << profileWithDns("127.0.0.53") << kGuid << kLink << false << false << false
+        QTest::newRow("loopback DNS server") << profileWithDns("127.0.0.53") << kLink << false << false << false
                                              << ErrorCode::OpenVpnProfileNotSupported << none;
-        QTest::newRow("DNS server 0.0.0.0") << profileWithDns("0.0.0.0") << kGuid << kLink << false << false << false
+        QTest::newRow("DNS server 0.0.0.0") << profileWithDns("0.0.0.0") << kLink << false << false << false
                                             << ErrorCode::OpenVpnProfileNotSupported << none;
-        QTest::newRow("script directive") << good + "up /bin/sh\n" << kGuid << kLink << false << false << false
+        QTest::newRow("script directive") << good + "up /bin/sh\n" << kLink << false << false << false
                                           << ErrorCode::OpenVpnProfileNotSupported << none;
-        QTest::newRow("firewall left from an earlier attempt") << good << kGuid << kLink << true << false << false
+        QTest::newRow("firewall left from an earlier attempt") << good << kLink << true << false << false
                                                                << ErrorCode::OpenVpnTapAdapterError << none;
-        QTest::newRow("profile file missing") << good << kGuid << kLink << false << true << false
+        QTest::newRow("profile file missing") << good << kLink << false << true << false
                                               << ErrorCode::OpenVpnConfigMissing << none;
-        QTest::newRow("allowed range refused") << good << kGuid << kLink << false << false << true
+        QTest::newRow("allowed range refused") << good << kLink << false << false << true
                                                << ErrorCode::CorvelServiceConnectionFailed
                                                << QStringList { "addKillSwitchAllowedRange 10.1.2.3" };
     }
     void startRefuses()
     {
         QFETCH(QString, profile);
-        QFETCH(QString, guid);
         QFETCH(QString, link);
         QFETCH(bool, firewallLeft);
         QFETCH(bool, profileRemoved);
@@ -822,7 +817,7 @@ private slots:
         HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(profile));
         InMemoryRouteTable table;
         protocol.setRouteTable(&table);
-        protocol.adoptPreparedAdapter(kLease, guid, link);
+        protocol.adoptPreparedAdapter(kLease, link);
         if (firewallLeft)
             protocol.markFirewallApplied();
         if (profileRemoved)
@@ -1054,7 +1049,7 @@ private slots:
         };
         const auto startWith = [&](HeldOpenVpnProtocol &protocol) {
             protocol.setServerAddressMemory(memory);
-            protocol.adoptPreparedAdapter(kLease, kGuid, kLink);
+            protocol.adoptPreparedAdapter(kLease, kLink);
             return protocol.start();
         };
         InMemoryRouteTable table;

@@ -263,7 +263,9 @@ private:
 
     void answerWithTheOwnedLink()
     {
-        const QString guid = bracedGuidText(LinuxRouteTable::guidForLinkName(ownedLinkName()));
+        // The backend's answer names the adapter by a GUID too, which the
+        // client does not use.
+        const QString guid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
         m_service->setAnswer("prepareOwnedOpenVpnAdapter",
                              IpcAnswer::value(QVariantMap { { "schema", QString::fromLatin1(kOwnedTapSchema) },
                                                             { "hasOwner", true }, { "ready", true },

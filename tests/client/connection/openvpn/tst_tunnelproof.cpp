@@ -8,7 +8,7 @@ using namespace corvel;
 
 namespace {
 
-const QString kGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
+const QString kLink = QStringLiteral("kytap0003");
 const QString kLocal = QStringLiteral("10.8.0.6");
 const QString kDns = QStringLiteral("192.168.7.53");
 const QString kGateway = QStringLiteral("10.8.0.1");
@@ -16,7 +16,7 @@ constexpr int kIndex = 7;
 
 TunnelProofAdapter goodAdapter()
 {
-    return { kGuid, kLocal, kIndex, true, true, { QHostAddress(QStringLiteral("10.8.0.53")), QHostAddress(kDns) } };
+    return { kLink, kLocal, kIndex, true, true, { QHostAddress(QStringLiteral("10.8.0.53")), QHostAddress(kDns) } };
 }
 
 QList<TunnelProofRoute> halfDefaults(const QString &low, const QString &high, int index = kIndex)
@@ -26,7 +26,7 @@ QList<TunnelProofRoute> halfDefaults(const QString &low, const QString &high, in
 
 TunnelProofExpectation expectation(const QString &pushedGateway = QString())
 {
-    return { kGuid, kLocal, kDns, pushedGateway };
+    return { kLink, kLocal, kDns, pushedGateway };
 }
 
 quint32 networkOrder(const QString &address)
@@ -57,15 +57,13 @@ private slots:
         const RouteList routes = halfDefaults(kGateway, kGateway);
         QTest::newRow("proven") << expectation() << one << routes << true;
         QTest::newRow("pushed gateway matches") << expectation(kGateway) << one << routes << true;
-        QTest::newRow("upper-case GUID text") << TunnelProofExpectation { kGuid.toUpper(), kLocal, kDns, {} } << one
-                                              << routes << true;
         QTest::newRow("other routes beside") << expectation() << one
                                              << routes + RouteList { { kIndex, "10.8.0.0", "0.0.0.0", 24 },
                                                                      { 2, "0.0.0.0", "192.168.1.1", 1 } }
                                              << true;
 
         QTest::newRow("pushed gateway differs") << expectation("10.8.0.2") << one << routes << false;
-        QTest::newRow("two adapters with the GUID") << expectation() << AdapterList { goodAdapter(), goodAdapter() }
+        QTest::newRow("two adapters of the link") << expectation() << AdapterList { goodAdapter(), goodAdapter() }
                                                     << routes << false;
         QTest::newRow("no adapter") << expectation() << AdapterList() << routes << false;
         TunnelProofAdapter down = goodAdapter();
@@ -99,12 +97,18 @@ private slots:
                                                        << routes + RouteList { { kIndex, "0.0.0.0", "10.8.0.2", 1 } }
                                                        << false;
 
-        QTest::newRow("null GUID") << TunnelProofExpectation { QUuid().toString(), kLocal, kDns, {} } << one << routes
-                                   << false;
-        QTest::newRow("empty GUID") << TunnelProofExpectation { {}, kLocal, kDns, {} } << one << routes << false;
-        QTest::newRow("loopback DNS server") << TunnelProofExpectation { kGuid, kLocal, "127.0.0.53", {} } << one
+        // A link's name is its identity, written exactly.
+        QTest::newRow("link in upper case") << TunnelProofExpectation { kLink.toUpper(), kLocal, kDns, {} } << one
+                                            << routes << false;
+        QTest::newRow("no link name") << TunnelProofExpectation { "../kytap0003", kLocal, kDns, {} }
+                                      << AdapterList { { "../kytap0003", kLocal, kIndex, true, true, { QHostAddress(kDns) } } }
+                                      << routes << false;
+        QTest::newRow("empty link") << TunnelProofExpectation { {}, kLocal, kDns, {} }
+                                    << AdapterList { { {}, kLocal, kIndex, true, true, { QHostAddress(kDns) } } } << routes
+                                    << false;
+        QTest::newRow("loopback DNS server") << TunnelProofExpectation { kLink, kLocal, "127.0.0.53", {} } << one
                                              << routes << false;
-        QTest::newRow("unusable local address") << TunnelProofExpectation { kGuid, "0.0.0.0", kDns, {} } << one
+        QTest::newRow("unusable local address") << TunnelProofExpectation { kLink, "0.0.0.0", kDns, {} } << one
                                                 << routes << false;
     }
     void decision()
@@ -131,7 +135,7 @@ private slots:
         QTest::newRow("route table unreadable") << "routes" << false;
         QTest::newRow("row answers another interface") << "mismatch" << false;
         QTest::newRow("row unreadable") << "row" << false;
-        QTest::newRow("second adapter with the GUID") << "twin" << false;
+        QTest::newRow("second adapter of the link") << "twin" << false;
     }
     void tablesAreRead()
     {
@@ -139,8 +143,7 @@ private slots:
         QFETCH(bool, proven);
 
         InMemoryRouteTable table;
-        table.addInterface({ kIndex, "kyt", iftype::kTunnel, false, true, QUuid::fromString(kGuid) },
-                           { kIndex, 0, true });
+        table.addInterface({ kIndex, kLink, iftype::kTunnel, false, true }, { kIndex, 0, true });
         table.setIpv4Addresses(kIndex, { { QHostAddress(kLocal), 24 } });
         table.setDnsServers(kIndex, { QHostAddress(kDns) });
         table.addRoute({ networkOrder("0.0.0.0"), 1, true, networkOrder(kGateway), kIndex, 0 });
@@ -154,7 +157,7 @@ private slots:
         if (fault == "row")
             table.failInterfaceRow(kIndex);
         if (fault == "twin") {
-            table.addInterface({ 9, "kyt2", iftype::kTunnel, false, true, QUuid::fromString(kGuid) }, { 9, 0, true });
+            table.addInterface({ 9, kLink, iftype::kTunnel, false, true }, { 9, 0, true });
         }
 
         const TunnelProof proof = proveTunnelInTables(table, expectation());

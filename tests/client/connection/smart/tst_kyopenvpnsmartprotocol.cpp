@@ -15,7 +15,7 @@ using namespace corvel;
 
 namespace {
 
-const QString kAdapterGuid = QStringLiteral("{6f1c2d3e-4a5b-5c6d-8e9f-0a1b2c3d4e5f}");
+const QString kAdapterLink = QStringLiteral("kytap0003");
 const QString kTunnelAddress = QStringLiteral("10.8.0.6");
 constexpr int kUplinkIndex = 3;
 constexpr int kTapIndex = 9;
@@ -72,16 +72,16 @@ class TestKyOpenVpnSmartProtocol : public QObject
     SmartUnderlayContext m_xrayContext;
     int m_openVpnMade = 0;
     int m_bestRoute = kUplinkIndex;
-    QString m_adapterGuid = kAdapterGuid;
+    QString m_adapterLink = kAdapterLink;
     QList<XrayNetworkView::Interface> m_interfaces;
 
     static QList<XrayNetworkView::Interface> machine()
     {
         return {
-            { 1, "lo", true, { "127.0.0.1" }, true, QUuid() },
-            { kUplinkIndex, "eth0", true, { "fe80::1", "192.168.1.20" }, false, QUuid("{11111111-2222-5333-8444-555555555555}") },
-            { kTapIndex, "KestrelYard Tap", true, { kTunnelAddress }, false, QUuid(kAdapterGuid) },
-            { 12, "tun2", true, { "10.33.0.2" }, false, QUuid("{22222222-2222-5333-8444-555555555555}") },
+            { 1, "lo", true, { "127.0.0.1" }, true, "lo" },
+            { kUplinkIndex, "eth0", true, { "fe80::1", "192.168.1.20" }, false, "eth0" },
+            { kTapIndex, "KestrelYard Tap", true, { kTunnelAddress }, false, kAdapterLink },
+            { 12, "tun2", true, { "10.33.0.2" }, false, "tun2" },
         };
     }
 
@@ -94,7 +94,7 @@ class TestKyOpenVpnSmartProtocol : public QObject
             m_openVpn->setAddresses(kTunnelAddress, QStringLiteral("10.8.0.1"));
             return m_openVpn.data();
         };
-        environment.adapterGuid = [this](const VpnProtocol &) { return m_adapterGuid; };
+        environment.adapterLink = [this](const VpnProtocol &) { return m_adapterLink; };
         environment.makeXray = [this](const QJsonObject &configuration, const SmartUnderlayContext &context) {
             m_xrayConfiguration = configuration;
             m_xrayContext = context;
@@ -159,7 +159,7 @@ private slots:
         m_journal.clear();
         m_openVpnMade = 0;
         m_bestRoute = kUplinkIndex;
-        m_adapterGuid = kAdapterGuid;
+        m_adapterLink = kAdapterLink;
         m_interfaces = machine();
         m_xrayConfiguration = {};
         m_xrayContext = {};
@@ -391,7 +391,7 @@ private slots:
         QTest::newRow("server in 10.0.0.0/8") << "10.1.2.3" << "";
         QTest::newRow("server in 192.168.0.0/16") << "192.168.50.1" << "";
         QTest::newRow("server in 100.64.0.0/10") << "100.64.1.1" << "";
-        QTest::newRow("no adapter GUID") << "203.0.113.5" << "no guid";
+        QTest::newRow("no adapter link") << "203.0.113.5" << "no link";
         QTest::newRow("tunnel address on no adapter") << "203.0.113.5" << "no address";
         QTest::newRow("two adapters carry the tunnel address") << "203.0.113.5" << "twice";
         QTest::newRow("adapter down") << "203.0.113.5" << "down";
@@ -400,12 +400,12 @@ private slots:
     {
         QFETCH(QString, server);
         QFETCH(QString, change);
-        if (change == "no guid")
-            m_adapterGuid.clear();
+        if (change == "no link")
+            m_adapterLink.clear();
         else if (change == "no address")
             m_interfaces[2].addresses = QStringList { "10.8.0.99" };
         else if (change == "twice")
-            m_interfaces.append({ 15, "KestrelYard Tap #2", true, { kTunnelAddress }, false, QUuid(kAdapterGuid) });
+            m_interfaces.append({ 15, "KestrelYard Tap #2", true, { kTunnelAddress }, false, kAdapterLink });
         else if (change == "down")
             m_interfaces[2].upAndRunning = false;
         const auto smart = protocol(server);

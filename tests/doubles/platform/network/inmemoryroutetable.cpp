@@ -252,7 +252,6 @@ std::optional<NetworkInterfaceRow> InMemoryRouteTable::interfaceRow(quint32 inde
     NetworkInterfaceRow row = m_interfaces.value(index);
     if (faultOf(index) == Fault::Mismatch) {
         // Another link took the place between two look-ups.
-        row.guid = QUuid::createUuidV5(row.guid, QStringLiteral("other"));
         row.name += QStringLiteral("-other");
     }
     return row;
@@ -310,7 +309,6 @@ std::optional<QList<AdapterEntry>> InMemoryRouteTable::adapterTable() const
     QList<AdapterEntry> adapters;
     for (const NetworkInterfaceRow &row : m_interfaces) {
         AdapterEntry adapter;
-        adapter.guidName = bracedGuidText(row.guid);
         adapter.name = row.name;
         adapter.index = row.index;
         adapter.operationalUp = row.operationalUp;

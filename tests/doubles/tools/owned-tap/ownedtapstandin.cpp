@@ -5,7 +5,7 @@
 // KY_OWNED_TAP_STANDIN        a scenario for every command
 // KY_OWNED_TAP_STANDIN_FILE   a JSON object of scenarios by command ("*" for
 //                             the rest); a scenario is its name or an object
-//                             {"scenario", "guid", "leaseId"}
+//                             {"scenario", "guid", "leaseId", "link"}
 // KY_OWNED_TAP_STANDIN_LOG    a file that gets one line per run: pid and arguments
 // KY_OWNED_TAP_STANDIN_GATE   a folder: "gate" writes "started" there and
 //                             answers once "open" appears
@@ -31,12 +31,14 @@ namespace {
 
 const QString kDefaultGuid = QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}");
 const QString kDefaultLease = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kDefaultLink = QStringLiteral("kytap0003");
 
 struct Scenario
 {
     QString name;
     QString guid = kDefaultGuid;
     QString leaseId = kDefaultLease;
+    QString link = kDefaultLink;
 };
 
 QString jsonText(const QString &text)
@@ -46,19 +48,20 @@ QString jsonText(const QString &text)
             .chopped(1);
 }
 
-// The tool's key order: schema, hasOwner, ready, leaseId, guid.
+// The tool's key order: schema, hasOwner, ready, leaseId, guid, link. The
+// link is named with the GUID, as the tool names both once the link is owned.
 QByteArray answer(const QString &schema, const QString &hasOwner, bool ready, const QString &leaseId,
-                  const QString &guid, const QString &extra = {})
+                  const QString &guid, const QString &extra = {}, const QString &link = kDefaultLink)
 {
-    return QStringLiteral("{\"schema\":%1,\"hasOwner\":%2,\"ready\":%3,\"leaseId\":%4,\"guid\":%5%6}\n")
+    return QStringLiteral("{\"schema\":%1,\"hasOwner\":%2,\"ready\":%3,\"leaseId\":%4,\"guid\":%5,\"link\":%6%7}\n")
             .arg(jsonText(schema), hasOwner, ready ? QStringLiteral("true") : QStringLiteral("false"),
-                 jsonText(leaseId), jsonText(guid), extra)
+                 jsonText(leaseId), jsonText(guid), jsonText(guid.isEmpty() ? QString() : link), extra)
             .toUtf8();
 }
 
 QByteArray owned(const Scenario &s, bool ready, const QString &guid)
 {
-    return answer(QStringLiteral("ky.windows.owned-tap.v1"), QStringLiteral("true"), ready, s.leaseId, guid);
+    return answer(QStringLiteral("ky.windows.owned-tap.v1"), QStringLiteral("true"), ready, s.leaseId, guid, {}, s.link);
 }
 
 QByteArray noOwner()
@@ -72,7 +75,7 @@ QByteArray paddedTo(const Scenario &s, int size)
     const int base = owned(s, true, s.guid).size() + int(qstrlen(",\"padding\":\"\""));
     const QString padding = QString(qMax(0, size - base), QLatin1Char(' '));
     return answer(QStringLiteral("ky.windows.owned-tap.v1"), QStringLiteral("true"), true, s.leaseId, s.guid,
-                  QStringLiteral(",\"padding\":\"%1\"").arg(padding));
+                  QStringLiteral(",\"padding\":\"%1\"").arg(padding), s.link);
 }
 
 [[noreturn]] void fail(const char *stage)
@@ -100,6 +103,7 @@ Scenario scenarioFor(const QString &command)
         scenario.name = object.value("scenario").toString(scenario.name);
         scenario.guid = object.value("guid").toString(scenario.guid);
         scenario.leaseId = object.value("leaseId").toString(scenario.leaseId);
+        scenario.link = object.value("link").toString(scenario.link);
     }
     return scenario;
 }
@@ -161,12 +165,13 @@ QByteArray answerFor(const Scenario &s)
     if (name == QLatin1String("size-1025"))
         return paddedTo(s, 1025);
     if (name == QLatin1String("wrong-schema"))
-        return answer(QStringLiteral("ky.windows.owned-tap.v0"), QStringLiteral("true"), true, s.leaseId, s.guid);
+        return answer(QStringLiteral("ky.windows.owned-tap.v0"), QStringLiteral("true"), true, s.leaseId, s.guid, {}, s.link);
     if (name == QLatin1String("text-has-owner"))
-        return answer(QStringLiteral("ky.windows.owned-tap.v1"), QStringLiteral("\"true\""), true, s.leaseId, s.guid);
+        return answer(QStringLiteral("ky.windows.owned-tap.v1"), QStringLiteral("\"true\""), true, s.leaseId, s.guid, {},
+                      s.link);
     if (name == QLatin1String("upper-lease"))
         return answer(QStringLiteral("ky.windows.owned-tap.v1"), QStringLiteral("true"), true, s.leaseId.toUpper(),
-                      s.guid);
+                      s.guid, {}, s.link);
     if (name == QLatin1String("ready-without-guid"))
         return owned(s, true, {});
     if (name == QLatin1String("not-object"))

@@ -71,10 +71,11 @@ public:
             records.remove(name);
     }
 
-    PrivilegedProcessEnvironment environment(const QStringList &adapters) const
+    // The owned adapter's link, empty when none is ready.
+    PrivilegedProcessEnvironment environment(const QString &ownedLink) const
     {
         PrivilegedProcessEnvironment environment;
-        environment.ownedTapAdapterList = [adapters] { return adapters; };
+        environment.readyOwnedAdapterLink = [ownedLink] { return ownedLink; };
         environment.programs = programs;
         environment.applicationFolder = programs.applicationFolder;
         return environment;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace corvel::platform {
+namespace corvel::ownedtap {
 
 // SHA-1, only for name-based UUIDs, which are defined over it.
 std::array<std::uint8_t, 20> sha1(std::string_view data);
 
-} // namespace corvel::platform
+} // namespace corvel::ownedtap

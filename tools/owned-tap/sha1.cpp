@@ -1,8 +1,8 @@
-#include "platform/linkguid/sha1.h"
+#include "tools/owned-tap/sha1.h"
 
 #include <vector>
 
-namespace corvel::platform {
+namespace corvel::ownedtap {
 
 namespace {
 std::uint32_t rotateLeft(std::uint32_t value, int bits)
@@ -65,4 +65,4 @@ std::array<std::uint8_t, 20> sha1(std::string_view data)
     return digest;
 }
 
-} // namespace corvel::platform
+} // namespace corvel::ownedtap

@@ -2,12 +2,12 @@
 
 #include <QUuid>
 
-#include "platform/linkguid/linkguid.h"
-#include "platform/network/linuxroutetable.h"
+#include "tools/owned-tap/linkguid.h"
 
-// The link GUID is a name-based (version 5) UUID, computed without Qt so the
-// owned TAP tool shares it: it must be exactly Qt's UUID of the same name, so
-// what the tool reports is what the service's tables derive.
+// The GUID the owned adapter tool gives a link in its answer and record is a
+// name-based (version 5) UUID, computed without Qt: it must be exactly Qt's
+// UUID of the same name, which the readers of the answer and of an earlier
+// record expect.
 class TestLinkGuid : public QObject
 {
     Q_OBJECT
@@ -30,9 +30,8 @@ private slots:
     {
         QFETCH(QString, name);
         const QUuid expected = QUuid::createUuidV5(QUuid(QStringLiteral("{5d0b8a63-8f2e-4c1a-9b7e-2a4f6c3d9e10}")), name);
-        const corvel::platform::LinkGuid guid = corvel::platform::guidForLinkName(name.toStdString());
-        QCOMPARE(QString::fromStdString(corvel::platform::bracedGuidText(guid)), expected.toString(QUuid::WithBraces));
-        QCOMPARE(corvel::LinuxRouteTable::guidForLinkName(name), expected);
+        const corvel::ownedtap::GuidBytes guid = corvel::ownedtap::guidForLinkName(name.toStdString());
+        QCOMPARE(QString::fromStdString(corvel::ownedtap::bracedGuidText(guid)), expected.toString(QUuid::WithBraces));
     }
 };
 
