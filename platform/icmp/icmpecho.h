@@ -4,33 +4,20 @@
 #include <QHostAddress>
 #include <QList>
 
-#include <cstdint>
 #include <memory>
+
+#include "platform/faults/result.h"
 
 namespace corvel::platform {
 
 class EchoCompletions;
 
-// Status codes of echo requests, with the target system's numbers.
-namespace icmp_status {
-constexpr std::uint32_t Success = 0;
-constexpr std::uint32_t DestNetUnreachable = 11002;
-constexpr std::uint32_t DestHostUnreachable = 11003;
-constexpr std::uint32_t DestProtUnreachable = 11004;
-constexpr std::uint32_t DestPortUnreachable = 11005;
-constexpr std::uint32_t RequestTimedOut = 11010;
-constexpr std::uint32_t TtlExpiredTransit = 11013;
-constexpr std::uint32_t GeneralFailure = 11050;
-} // namespace icmp_status
-
-// What the reply buffer of a completed echo holds.
-struct EchoReplies
-{
-    // The data each reply carried, in arrival order.
-    QList<QByteArray> data;
-    // Why there is no reply (a time-out, an unreachable answer...); 0 with replies.
-    std::uint32_t status = icmp_status::Success;
-};
+// What a completed echo brought: the data each reply carried, in arrival
+// order, or why none came: "echo" with ETIMEDOUT when its time ran out, or
+// the ICMP error the network answered with ("echo, destination unreachable",
+// "echo, time exceeded") and the errno the kernel gives that answer
+// (EHOSTUNREACH, ENETUNREACH, ECONNREFUSED...).
+using EchoReplies = Result<QList<QByteArray>>;
 
 // One open ICMP handle. Echoes complete in the system; their results go to
 // the completions object given with the request.
@@ -39,25 +26,22 @@ class IcmpEcho
 public:
     virtual ~IcmpEcho() = default;
 
-    // Starts one echo from source (null: the system chooses) to destination.
-    // Answers kEchoPending once started; anything else is the error that kept
-    // it from starting, and nothing is posted for it. `completions` must
-    // outlive this handle: destroying the handle abandons the echoes in
-    // flight, and none is posted once the destructor has returned.
-    virtual std::uint32_t sendEcho(EchoCompletions &completions, const QHostAddress &source,
-                                   const QHostAddress &destination, const QByteArray &data, int timeoutMs) = 0;
+    // Starts one echo from source (null: the system chooses) to destination;
+    // the failed call and its errno when it cannot start, and then nothing
+    // is posted for it. `completions` must outlive this handle: destroying
+    // the handle abandons the echoes in flight, and none is posted once the
+    // destructor has returned.
+    virtual Status sendEcho(EchoCompletions &completions, const QHostAddress &source, const QHostAddress &destination,
+                            const QByteArray &data, int timeoutMs) = 0;
 };
-
-// The system's answer for an echo that was started and is under way.
-constexpr std::uint32_t kEchoPending = 997;
 
 // Opens ICMP handles.
 class IcmpEchoProvider
 {
 public:
     virtual ~IcmpEchoProvider() = default;
-    // Null when no handle can be had (the error is left in errno).
-    virtual std::unique_ptr<IcmpEcho> open() = 0;
+    // A handle, or the call that failed and its errno.
+    virtual Result<std::unique_ptr<IcmpEcho>> open() = 0;
 
     // The machine's: raw ICMP sockets, which need root.
     static IcmpEchoProvider &system();

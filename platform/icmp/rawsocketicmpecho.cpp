@@ -1,7 +1,5 @@
 #include "platform/icmp/rawsocketicmpecho.h"
 
-#include "platform/network/ownsocketmark.h"
-
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
@@ -46,14 +44,22 @@ quint16 readBigEndian16(const quint8 *at)
     return quint16(at[0] << 8 | at[1]);
 }
 
-std::uint32_t unreachableStatus(quint8 code)
+// The errno the kernel gives an ICMP "destination unreachable" of this code.
+int unreachableError(quint8 code)
 {
     switch (code) {
-    case 0: return icmp_status::DestNetUnreachable;
-    case 1: return icmp_status::DestHostUnreachable;
-    case 2: return icmp_status::DestProtUnreachable;
-    case 3: return icmp_status::DestPortUnreachable;
-    default: return icmp_status::GeneralFailure;
+    case ICMP_NET_UNREACH:
+    case ICMP_NET_UNKNOWN:
+    case ICMP_NET_ANO:
+    case ICMP_NET_UNR_TOS: return ENETUNREACH;
+    case ICMP_PROT_UNREACH: return ENOPROTOOPT;
+    case ICMP_PORT_UNREACH:
+    case ICMP_HOST_ANO: return ECONNREFUSED;
+    case ICMP_FRAG_NEEDED: return EMSGSIZE;
+    case ICMP_SR_FAILED: return EOPNOTSUPP;
+    case ICMP_HOST_UNKNOWN: return EHOSTDOWN;
+    case ICMP_HOST_ISOLATED: return ENONET;
+    default: return EHOSTUNREACH;
     }
 }
 
@@ -77,13 +83,14 @@ RawSocketIcmpEcho::~RawSocketIcmpEcho()
     ::close(wakeFd);
 }
 
-std::uint32_t RawSocketIcmpEcho::sendEcho(EchoCompletions &completions, const QHostAddress &source,
-                                          const QHostAddress &destination, const QByteArray &data, int timeoutMs)
+Status RawSocketIcmpEcho::sendEcho(EchoCompletions &completions, const QHostAddress &source,
+                                   const QHostAddress &destination, const QByteArray &data, int timeoutMs)
 {
+    // An IPv4 raw socket sends to IPv4 addresses only.
     bool isIpv4 = false;
     const quint32 destinationIpv4 = destination.toIPv4Address(&isIpv4);
     if (!isIpv4)
-        return EINVAL;
+        return Failure::system("sendmsg", EAFNOSUPPORT);
 
     QMutexLocker lock(&mutex);
     const quint16 sequence = nextSequence++;
@@ -113,7 +120,7 @@ std::uint32_t RawSocketIcmpEcho::sendEcho(EchoCompletions &completions, const QH
         bool sourceIsIpv4 = false;
         const quint32 sourceIpv4 = source.toIPv4Address(&sourceIsIpv4);
         if (!sourceIsIpv4)
-            return EINVAL;
+            return Failure::system("sendmsg", EAFNOSUPPORT);
         message.msg_control = control;
         message.msg_controllen = sizeof(control);
         cmsghdr *header = CMSG_FIRSTHDR(&message);
@@ -125,11 +132,11 @@ std::uint32_t RawSocketIcmpEcho::sendEcho(EchoCompletions &completions, const QH
         std::memcpy(CMSG_DATA(header), &info, sizeof(info));
     }
     if (::sendmsg(socketFd, &message, 0) < 0)
-        return std::uint32_t(errno);
+        return Failure::system("sendmsg", errno);
     inFlight[sequence] = { &completions, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) };
     lock.unlock();
     wake();
-    return kEchoPending;
+    return {};
 }
 
 void RawSocketIcmpEcho::wake()
@@ -172,7 +179,7 @@ void RawSocketIcmpEcho::readAnswers()
                 continue;
             const QByteArray data(reinterpret_cast<const char *>(icmp + kIcmpHeaderSize),
                                   qsizetype(size - headerSize - kIcmpHeaderSize));
-            finish(readBigEndian16(icmp + 6), { { data }, icmp_status::Success });
+            finish(readBigEndian16(icmp + 6), QList<QByteArray> { data });
         } else if (type == kUnreachable || type == kTimeExceeded) {
             // The error quotes the request's IP header and its first 8 bytes.
             const quint8 *quoted = icmp + kIcmpHeaderSize;
@@ -185,8 +192,9 @@ void RawSocketIcmpEcho::readAnswers()
             const quint8 *request = quoted + quotedHeaderSize;
             if (request[0] != kEchoRequest || readBigEndian16(request + 4) != identifier)
                 continue;
-            const std::uint32_t status = type == kUnreachable ? unreachableStatus(icmp[1]) : icmp_status::TtlExpiredTransit;
-            finish(readBigEndian16(request + 6), { {}, status });
+            finish(readBigEndian16(request + 6),
+                   type == kUnreachable ? Failure::system("echo, destination unreachable", unreachableError(icmp[1]))
+                                        : Failure::system("echo, time exceeded", EHOSTUNREACH));
         }
     }
 }
@@ -209,7 +217,7 @@ int RawSocketIcmpEcho::expire()
     int waitMs = -1;
     for (auto it = inFlight.begin(); it != inFlight.end();) {
         if (it->second.deadline <= now) {
-            it->second.completions->post({ {}, icmp_status::RequestTimedOut });
+            it->second.completions->post(Failure::system("echo", ETIMEDOUT));
             it = inFlight.erase(it);
             continue;
         }
@@ -220,22 +228,26 @@ int RawSocketIcmpEcho::expire()
     return waitMs;
 }
 
-std::unique_ptr<IcmpEcho> RawSocketIcmpEchoProvider::open()
+Result<std::unique_ptr<IcmpEcho>> RawSocketIcmpEchoProvider::open()
 {
     const int socketFd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (socketFd < 0)
-        return nullptr;
-    // The service's own traffic: the kill switch lets marked sockets through.
+        return Failure::system("socket", errno);
+    // The service's own traffic: the kill switch lets marked sockets
+    // through, and an unmarked ping would be blocked by it.
     const int mark = int(ownSocketMark());
-    ::setsockopt(socketFd, SOL_SOCKET, SO_MARK, &mark, sizeof(mark));
+    if (::setsockopt(socketFd, SOL_SOCKET, SO_MARK, &mark, sizeof(mark)) != 0) {
+        const int error = errno;
+        ::close(socketFd);
+        return Failure::system("setsockopt SO_MARK", error);
+    }
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         const int error = errno;
         ::close(socketFd);
-        errno = error;
-        return nullptr;
+        return Failure::system("eventfd", error);
     }
-    return std::make_unique<RawSocketIcmpEcho>(socketFd, wakeFd);
+    return std::unique_ptr<IcmpEcho>(std::make_unique<RawSocketIcmpEcho>(socketFd, wakeFd));
 }
 
 } // namespace corvel::platform

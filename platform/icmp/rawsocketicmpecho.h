@@ -21,8 +21,8 @@ public:
     RawSocketIcmpEcho(int socket, int wakeEvent);
     ~RawSocketIcmpEcho() override;
 
-    std::uint32_t sendEcho(EchoCompletions &completions, const QHostAddress &source, const QHostAddress &destination,
-                           const QByteArray &data, int timeoutMs) override;
+    Status sendEcho(EchoCompletions &completions, const QHostAddress &source, const QHostAddress &destination,
+                    const QByteArray &data, int timeoutMs) override;
 
 private:
     struct InFlight
@@ -51,7 +51,7 @@ private:
 class RawSocketIcmpEchoProvider : public IcmpEchoProvider
 {
 public:
-    std::unique_ptr<IcmpEcho> open() override;
+    Result<std::unique_ptr<IcmpEcho>> open() override;
 };
 
 } // namespace corvel::platform

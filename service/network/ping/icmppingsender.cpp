@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -9,7 +10,6 @@
 
 #include "common/logging/classloggers.h"
 #include "common/logging/logger.h"
-#include "common/utils/errnotext.h"
 #include "platform/icmp/echocompletions.h"
 #include "platform/icmp/icmpecho.h"
 
@@ -28,7 +28,11 @@ IcmpPingSender::IcmpPingSender(const QHostAddress &source, platform::IcmpEchoPro
     , echoTimeoutMs(echoTimeoutMs)
     , block(new RequestBlock)
 {
-    block->icmp = icmp.open();
+    platform::Result<std::unique_ptr<platform::IcmpEcho>> opened = icmp.open();
+    if (opened)
+        block->icmp = std::move(*opened);
+    else
+        class_loggers::icmpPingSender.error() << "no ICMP handle: " << QString::fromStdString(opened.failure().text());
     if (block->completions.isValid()) {
         notifier = new QSocketNotifier(block->completions.descriptor(), QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, &IcmpPingSender::readReplies);
@@ -60,10 +64,9 @@ void IcmpPingSender::sendPing(const QHostAddress &destination, quint16 sequence)
         return;
     QByteArray data(sizeof(sequence), '\0');
     std::memcpy(data.data(), &sequence, sizeof(sequence));
-    const std::uint32_t result = block->icmp->sendEcho(block->completions, source, destination, data, echoTimeoutMs);
-    if (result != platform::kEchoPending) {
-        class_loggers::icmpPingSender.error() << "failed to start Code: " << QString::number(result)
-                                              << " Message: " << ErrnoText::errorText(int(result))
+    const platform::Status sent = block->icmp->sendEcho(block->completions, source, destination, data, echoTimeoutMs);
+    if (!sent) {
+        class_loggers::icmpPingSender.error() << "failed to start: " << QString::fromStdString(sent.failure().text())
                                               << " dest:" << Logger::sensitive(destination);
     }
 }
@@ -73,19 +76,24 @@ void IcmpPingSender::readReplies()
     const std::optional<platform::EchoReplies> replies = block->completions.take();
     if (!replies)
         return;
-    if (replies->data.isEmpty()) {
-        if (replies->status != platform::icmp_status::RequestTimedOut) {
+    if (!replies->ok()) {
+        // A time-out is no answer yet; an answer of the network is an error.
+        if (!replies->failure().is(ETIMEDOUT)) {
             emit criticalPingError();
-            class_loggers::icmpPingSender.error() << "No ping reply. Code: " << QString::number(replies->status)
-                                                  << " Message: " << ErrnoText::errorText(int(replies->status));
+            class_loggers::icmpPingSender.error() << "No ping reply: " << QString::fromStdString(replies->failure().text());
         }
         return;
     }
-    if (replies->data.size() > 1) {
+    if (replies->value().isEmpty()) {
+        emit criticalPingError();
+        class_loggers::icmpPingSender.error() << "No ping reply: an answer without replies";
+        return;
+    }
+    if (replies->value().size() > 1) {
         class_loggers::icmpPingSender.error() << "Invalid amount of responses recieved";
         return;
     }
-    const QByteArray &data = replies->data.constFirst();
+    const QByteArray &data = replies->value().constFirst();
     if (data.size() < qsizetype(sizeof(quint16))) {
         class_loggers::icmpPingSender.error() << "Did get a ping response without payload";
         return;

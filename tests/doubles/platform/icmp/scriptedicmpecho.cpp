@@ -27,15 +27,15 @@ public:
         }
     }
 
-    std::uint32_t sendEcho(EchoCompletions &completions, const QHostAddress &source, const QHostAddress &destination,
-                           const QByteArray &data, int timeoutMs) override
+    Status sendEcho(EchoCompletions &completions, const QHostAddress &source, const QHostAddress &destination,
+                    const QByteArray &data, int timeoutMs) override
     {
         QMutexLocker lock(&provider.mutex);
         if (provider.sendError)
-            return provider.sendError;
+            return Failure::system("sendmsg", provider.sendError);
         provider.recorded.append({ handle, source, destination, data, timeoutMs });
         provider.completionOf.push_back(&completions);
-        return kEchoPending;
+        return {};
     }
 
 private:
@@ -51,17 +51,15 @@ ScriptedIcmpEchoProvider::~ScriptedIcmpEchoProvider()
         handleClosed.wait(&mutex, deadline);
 }
 
-std::unique_ptr<IcmpEcho> ScriptedIcmpEchoProvider::open()
+Result<std::unique_ptr<IcmpEcho>> ScriptedIcmpEchoProvider::open()
 {
     QMutexLocker lock(&mutex);
-    if (openError) {
-        errno = openError;
-        return nullptr;
-    }
+    if (openError)
+        return Failure::system("socket", openError);
     const int handle = int(handleOpen.size());
     handleOpen.push_back(true);
     openedOn.push_back(std::this_thread::get_id());
-    return std::make_unique<ScriptedIcmpEcho>(*this, handle);
+    return std::unique_ptr<IcmpEcho>(std::make_unique<ScriptedIcmpEcho>(*this, handle));
 }
 
 void ScriptedIcmpEchoProvider::setOpenError(int error)
@@ -70,7 +68,7 @@ void ScriptedIcmpEchoProvider::setOpenError(int error)
     openError = error;
 }
 
-void ScriptedIcmpEchoProvider::setSendError(std::uint32_t error)
+void ScriptedIcmpEchoProvider::setSendError(int error)
 {
     QMutexLocker lock(&mutex);
     sendError = error;

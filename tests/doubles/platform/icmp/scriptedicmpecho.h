@@ -34,12 +34,12 @@ public:
     // until every handle opened here was closed.
     ~ScriptedIcmpEchoProvider() override;
 
-    std::unique_ptr<IcmpEcho> open() override;
+    Result<std::unique_ptr<IcmpEcho>> open() override;
 
-    // 0: opening works.
+    // 0: opening works; otherwise it fails with this errno.
     void setOpenError(int error);
-    // 0: sending works; otherwise every request fails with it.
-    void setSendError(std::uint32_t error);
+    // 0: sending works; otherwise every request fails with this errno.
+    void setSendError(int error);
 
     QList<Request> requests() const;
     // Posts the outcome of that request (by index into requests()); false when
@@ -57,7 +57,7 @@ private:
     mutable QMutex mutex;
     QWaitCondition handleClosed;
     int openError = 0;
-    std::uint32_t sendError = 0;
+    int sendError = 0;
     QList<Request> recorded;
     // Where each request's outcome goes; null once completed or its handle closed.
     std::vector<EchoCompletions *> completionOf;

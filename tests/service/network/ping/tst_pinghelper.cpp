@@ -18,8 +18,8 @@
 
 using namespace corvel;
 using platform::EchoReplies;
+using platform::Failure;
 using platform::ScriptedIcmpEchoProvider;
-namespace icmp_status = platform::icmp_status;
 
 Q_DECLARE_METATYPE(platform::EchoReplies)
 
@@ -32,6 +32,18 @@ QByteArray echoData(quint16 sequence)
     std::memcpy(data.data(), &sequence, 2);
     return data;
 }
+
+// An echo answered with these replies.
+EchoReplies answered(const QList<QByteArray> &data)
+{
+    return data;
+}
+
+// An echo whose time ran out, and the network's answers the kernel gives
+// these errnos.
+const EchoReplies kTimedOut = Failure::system("echo", ETIMEDOUT);
+const EchoReplies kHostUnreachable = Failure::system("echo, destination unreachable", EHOSTUNREACH);
+const EchoReplies kTimeExceeded = Failure::system("echo, time exceeded", EHOSTUNREACH);
 
 // A helper that pings only when the test says so, on a clock the test sets.
 struct ScriptedHelper
@@ -111,21 +123,23 @@ private slots:
         QTest::addColumn<QString>("logged");
 
         const QString none;
-        QTest::newRow("reply") << 0 << EchoReplies { { echoData(0) }, 0 } << 1 << 0 << none;
-        QTest::newRow("reply after 31 further pings") << 31 << EchoReplies { { echoData(0) }, 0 } << 1 << 0 << none;
-        QTest::newRow("reply after 32 further pings") << 32 << EchoReplies { { echoData(0) }, 0 } << 0 << 0 << none;
-        QTest::newRow("reply of a foreign sequence") << 0 << EchoReplies { { echoData(7) }, 0 } << 0 << 0 << none;
-        QTest::newRow("time-out") << 0 << EchoReplies { {}, icmp_status::RequestTimedOut } << 0 << 0 << none;
+        QTest::newRow("reply") << 0 << answered({ echoData(0) }) << 1 << 0 << none;
+        QTest::newRow("reply after 31 further pings") << 31 << answered({ echoData(0) }) << 1 << 0 << none;
+        QTest::newRow("reply after 32 further pings") << 32 << answered({ echoData(0) }) << 0 << 0 << none;
+        QTest::newRow("reply of a foreign sequence") << 0 << answered({ echoData(7) }) << 0 << 0 << none;
+        QTest::newRow("time-out") << 0 << kTimedOut << 0 << 0 << none;
         QTest::newRow("host unreachable")
-            << 0 << EchoReplies { {}, icmp_status::DestHostUnreachable } << 0 << 1
-            << "IcmpPingSender: No ping reply. Code:  11003  Message:  Unknown error 11003";
-        QTest::newRow("ttl expired") << 0 << EchoReplies { {}, icmp_status::TtlExpiredTransit } << 0 << 1
-                                     << "No ping reply. Code:  11013";
-        QTest::newRow("reply without payload") << 0 << EchoReplies { { QByteArray() }, 0 } << 0 << 0
+            << 0 << kHostUnreachable << 0 << 1
+            << "IcmpPingSender: No ping reply:  echo, destination unreachable failed with EHOSTUNREACH: No route to host";
+        QTest::newRow("ttl expired") << 0 << kTimeExceeded << 0 << 1
+                                     << "No ping reply:  echo, time exceeded failed with EHOSTUNREACH";
+        QTest::newRow("answer without replies") << 0 << answered({}) << 0 << 1
+                                                << "IcmpPingSender: No ping reply: an answer without replies";
+        QTest::newRow("reply without payload") << 0 << answered({ QByteArray() }) << 0 << 0
                                                << "IcmpPingSender: Did get a ping response without payload";
-        QTest::newRow("reply of one byte") << 0 << EchoReplies { { QByteArray("x") }, 0 } << 0 << 0
+        QTest::newRow("reply of one byte") << 0 << answered({ QByteArray("x") }) << 0 << 0
                                            << "Did get a ping response without payload";
-        QTest::newRow("two replies") << 0 << EchoReplies { { echoData(0), echoData(0) }, 0 } << 0 << 0
+        QTest::newRow("two replies") << 0 << answered({ echoData(0), echoData(0) }) << 0 << 0
                                      << "IcmpPingSender: Invalid amount of responses recieved";
     }
 
@@ -147,7 +161,7 @@ private slots:
             scripted.helper.sendPing();
         scripted.clock += 42;
         QVERIFY(scripted.icmp.complete(0, replies));
-        QVERIFY(scripted.icmp.complete(marker, { { echoData(quint16(marker)) }, 0 }));
+        QVERIFY(scripted.icmp.complete(marker, answered({ echoData(quint16(marker)) })));
         QTRY_COMPARE(scripted.received.size(), received + 1);
         QCOMPARE(scripted.lost.size(), lost);
         if (received)
@@ -195,9 +209,9 @@ private slots:
         scripted.helper.start(PingLab::kGateway, PingLab::kDevice);
         QTRY_COMPARE(scripted.icmp.closedHandles(), 1);
         // The first sender's echo can no longer complete: its late error reports nothing.
-        QVERIFY(!scripted.icmp.complete(0, { {}, icmp_status::DestHostUnreachable }));
+        QVERIFY(!scripted.icmp.complete(0, kHostUnreachable));
         scripted.helper.sendPing();
-        QVERIFY(scripted.icmp.complete(1, { {}, icmp_status::DestHostUnreachable }));
+        QVERIFY(scripted.icmp.complete(1, kHostUnreachable));
         QTRY_COMPARE(scripted.lost.size(), 1);
     }
 
@@ -209,24 +223,28 @@ private slots:
         sender.reset();
         QTRY_COMPARE(icmp.closedHandles(), 1);
         QVERIFY(icmp.closedOffOpeningThread());
-        QVERIFY(!icmp.complete(0, { { echoData(5) }, 0 }));
+        QVERIFY(!icmp.complete(0, answered({ echoData(5) })));
     }
 
     void failuresToStartAreLoggedMasked()
     {
         ScriptedIcmpEchoProvider icmp;
-        icmp.setSendError(1231);
+        icmp.setSendError(ENETUNREACH);
         LogCollector log({ "IcmpPingSender" });
         IcmpPingSender sender(QHostAddress(PingLab::kDeviceAddress), icmp);
         sender.sendPing(QHostAddress(PingLab::kGateway), 1);
-        QCOMPARE(log.lines(), QStringList { "IcmpPingSender: failed to start Code:  1231  Message:  Unknown error 1231  dest: XXXXXXXX" });
+        QCOMPARE(log.lines(), QStringList { "IcmpPingSender: failed to start:  sendmsg failed with ENETUNREACH: "
+                                            "Network is unreachable  dest: XXXXXXXX" });
 
-        // Without a handle nothing is sent and nothing breaks.
+        // Without a handle nothing is sent and nothing breaks; why is said once.
         ScriptedIcmpEchoProvider closed;
         closed.setOpenError(EACCES);
+        LogCollector handleLog({ "IcmpPingSender" });
         IcmpPingSender handleless(QHostAddress(), closed);
         handleless.sendPing(QHostAddress(PingLab::kGateway), 1);
         QCOMPARE(closed.requests().size(), 0);
+        QCOMPARE(handleLog.lines(),
+                 QStringList { "IcmpPingSender: no ICMP handle:  socket failed with EACCES: Permission denied" });
     }
 
     void badAddressesAreLoggedNotFatal()
@@ -251,16 +269,16 @@ private slots:
         QTest::addColumn<EchoReplies>("expected");
 
         QTest::newRow("gateway answers") << PingLab::kDeviceAddress << PingLab::kGateway << true
-                                         << EchoReplies { { echoData(0x1234) }, 0 };
-        QTest::newRow("no source given") << QString() << PingLab::kGateway << true
-                                         << EchoReplies { { echoData(0x1234) }, 0 };
+                                         << answered({ echoData(0x1234) });
+        QTest::newRow("no source given") << QString() << PingLab::kGateway << true << answered({ echoData(0x1234) });
         QTest::newRow("router finds no route") << PingLab::kDeviceAddress << PingLab::kUnreachable << true
-                                               << EchoReplies { {}, icmp_status::DestHostUnreachable };
-        QTest::newRow("dropped silently") << PingLab::kDeviceAddress << PingLab::kBlackhole << true
-                                          << EchoReplies { {}, icmp_status::RequestTimedOut };
+                                               << kHostUnreachable;
+        QTest::newRow("dropped silently") << PingLab::kDeviceAddress << PingLab::kBlackhole << true << kTimedOut;
+        // What keeps an echo from starting: the call and its errno.
         QTest::newRow("source not of this machine") << QStringLiteral("10.99.0.1") << PingLab::kGateway << false
-                                                    << EchoReplies {};
-        QTest::newRow("destination not an address") << PingLab::kDeviceAddress << QString() << false << EchoReplies {};
+                                                    << EchoReplies(Failure::system("sendmsg", ENETUNREACH));
+        QTest::newRow("destination not an address") << PingLab::kDeviceAddress << QString() << false
+                                                    << EchoReplies(Failure::system("sendmsg", EAFNOSUPPORT));
     }
 
     void rawEchoes()
@@ -272,20 +290,28 @@ private slots:
         if (!labReady())
             KY_FIXTURE_UNAVAILABLE(labError);
 
-        std::unique_ptr<platform::IcmpEcho> icmp = platform::IcmpEchoProvider::system().open();
-        QVERIFY(icmp);
+        platform::Result<std::unique_ptr<platform::IcmpEcho>> icmp = platform::IcmpEchoProvider::system().open();
+        QVERIFY2(icmp, icmp ? "" : icmp.failure().text().c_str());
         platform::EchoCompletions completions;
-        const std::uint32_t result = icmp->sendEcho(completions, QHostAddress(source), QHostAddress(destination),
-                                                    echoData(0x1234), 300);
-        QCOMPARE(result == platform::kEchoPending, starts);
-        if (!starts)
+        const platform::Status sent = (*icmp)->sendEcho(completions, QHostAddress(source), QHostAddress(destination),
+                                                        echoData(0x1234), 300);
+        QCOMPARE(sent.ok(), starts);
+        if (!starts) {
+            QCOMPARE(sent.failure().call(), expected.failure().call());
+            QCOMPARE(sent.failure().errorNumber(), expected.failure().errorNumber());
             return;
+        }
         std::optional<EchoReplies> replies;
         for (QDeadlineTimer deadline(10000); !replies && !deadline.hasExpired(); QTest::qWait(10))
             replies = completions.take();
         QVERIFY(replies);
-        QCOMPARE(replies->data, expected.data);
-        QCOMPARE(replies->status, expected.status);
+        QCOMPARE(replies->ok(), expected.ok());
+        if (expected.ok()) {
+            QCOMPARE(replies->value(), expected.value());
+        } else {
+            QCOMPARE(replies->failure().call(), expected.failure().call());
+            QCOMPARE(replies->failure().errorNumber(), expected.failure().errorNumber());
+        }
     }
 
     void realPingsLeaveFromTheDeviceAddress()
