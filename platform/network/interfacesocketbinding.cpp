@@ -10,74 +10,50 @@ namespace corvel::interface_socket_binding {
 
 namespace {
 
-SocketCallResult outcome(int result)
+// The caller's errno, put back whatever the calls in between left.
+class KeptErrno
 {
-    return { result == 0 ? 0 : -1, result == 0 ? 0 : errno };
-}
+public:
+    KeptErrno() : m_value(errno) {}
+    ~KeptErrno() { errno = m_value; }
+    KeptErrno(const KeptErrno &) = delete;
+    KeptErrno &operator=(const KeptErrno &) = delete;
 
-SocketCallResult bindToDevice(qintptr socket, int interfaceIndex)
-{
-    char name[IF_NAMESIZE] = {};
-    if (::if_indextoname(unsigned(interfaceIndex), name) == nullptr)
-        return { -1, errno };
-    return outcome(::setsockopt(int(socket), SOL_SOCKET, SO_BINDTODEVICE, name, socklen_t(std::strlen(name))));
-}
-
-SocketCallResult boundDevice(qintptr socket, int *interfaceIndex)
-{
-    char name[IF_NAMESIZE] = {};
-    socklen_t length = sizeof name;
-    const SocketCallResult call = outcome(::getsockopt(int(socket), SOL_SOCKET, SO_BINDTODEVICE, name, &length));
-    *interfaceIndex = call.result == 0 && name[0] != '\0' ? int(::if_nametoindex(name)) : 0;
-    return call;
-}
+private:
+    int m_value;
+};
 
 } // namespace
 
-SocketCallResult setIpv4Interface(qintptr socket, int interfaceIndex)
+platform::Status bindToInterface(qintptr socket, int interfaceIndex)
 {
-    return bindToDevice(socket, interfaceIndex);
+    const KeptErrno kept;
+    char name[IF_NAMESIZE] = {};
+    if (interfaceIndex <= 0 || ::if_indextoname(unsigned(interfaceIndex), name) == nullptr)
+        return platform::Failure::system("if_indextoname", interfaceIndex <= 0 ? ENODEV : errno);
+    if (::setsockopt(int(socket), SOL_SOCKET, SO_BINDTODEVICE, name, socklen_t(std::strlen(name))) != 0)
+        return platform::Failure::system("setsockopt SO_BINDTODEVICE", errno);
+    return {};
 }
 
-SocketCallResult setIpv6Interface(qintptr socket, int interfaceIndex)
+platform::Result<int> addressFamily(qintptr socket)
 {
-    return bindToDevice(socket, interfaceIndex);
-}
-
-SocketCallResult family(qintptr socket, int *family)
-{
+    const KeptErrno kept;
     int domain = 0;
     socklen_t length = sizeof domain;
-    const SocketCallResult call = outcome(::getsockopt(int(socket), SOL_SOCKET, SO_DOMAIN, &domain, &length));
-    if (call.result != 0)
-        *family = 0;
-    else if (domain == AF_INET)
-        *family = socket_family::kIpv4;
-    else if (domain == AF_INET6)
-        *family = socket_family::kIpv6;
-    else
-        *family = domain;
-    return call;
+    if (::getsockopt(int(socket), SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0)
+        return platform::Failure::system("getsockopt SO_DOMAIN", errno);
+    return domain;
 }
 
-SocketCallResult ipv4Interface(qintptr socket, int *interfaceIndex)
+platform::Result<int> boundInterface(qintptr socket)
 {
-    return boundDevice(socket, interfaceIndex);
-}
-
-SocketCallResult ipv6Interface(qintptr socket, int *interfaceIndex)
-{
-    return boundDevice(socket, interfaceIndex);
-}
-
-int lastError()
-{
-    return errno;
-}
-
-void setLastError(int error)
-{
-    errno = error;
+    const KeptErrno kept;
+    char name[IF_NAMESIZE] = {};
+    socklen_t length = sizeof name;
+    if (::getsockopt(int(socket), SOL_SOCKET, SO_BINDTODEVICE, name, &length) != 0)
+        return platform::Failure::system("getsockopt SO_BINDTODEVICE", errno);
+    return name[0] != '\0' ? int(::if_nametoindex(name)) : 0;
 }
 
 } // namespace corvel::interface_socket_binding

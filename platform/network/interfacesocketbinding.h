@@ -2,41 +2,22 @@
 
 #include <QtGlobal>
 
-namespace corvel {
+#include "platform/faults/result.h"
 
-// One socket call: its result (0 or -1) and, on -1, the socket error.
-struct SocketCallResult
-{
-    int result = -1;
-    int error = 0;
-};
+namespace corvel::interface_socket_binding {
 
-// Address families as the diagnostics number them, whatever the platform's
-// own values.
-namespace socket_family {
-inline constexpr int kIpv4 = 2;
-inline constexpr int kIpv6 = 23;
-} // namespace socket_family
+// Ties a socket that a library created to one link, so its traffic leaves
+// through that link whatever the routes say: one option binds the socket to
+// the link by name, for every address family. A core library calls these
+// from its socket hook, on its own thread: they leave errno as they found it.
 
-// Ties a socket that a library created to one interface, so its traffic
-// leaves through that interface whatever the routes say. On Windows the
-// families have one option each; here one option binds the socket to the
-// interface by name for both, so the two set calls do the same.
-namespace interface_socket_binding {
+// Fails with "if_indextoname" or "setsockopt SO_BINDTODEVICE" and the errno.
+platform::Status bindToInterface(qintptr socket, int interfaceIndex);
+// The socket's address family (AF_INET, AF_INET6...); fails with
+// "getsockopt SO_DOMAIN" and the errno.
+platform::Result<int> addressFamily(qintptr socket);
+// The index of the link the socket is bound to, 0 for none; fails with
+// "getsockopt SO_BINDTODEVICE" and the errno.
+platform::Result<int> boundInterface(qintptr socket);
 
-SocketCallResult setIpv4Interface(qintptr socket, int interfaceIndex);
-SocketCallResult setIpv6Interface(qintptr socket, int interfaceIndex);
-// The socket's address family (socket_family values; the platform's own
-// number for any other family).
-SocketCallResult family(qintptr socket, int *family);
-// The interface the socket is bound to, 0 for none.
-SocketCallResult ipv4Interface(qintptr socket, int *interfaceIndex);
-SocketCallResult ipv6Interface(qintptr socket, int *interfaceIndex);
-
-// The calling thread's socket error value.
-int lastError();
-void setLastError(int error);
-
-} // namespace interface_socket_binding
-
-} // namespace corvel
+} // namespace corvel::interface_socket_binding

@@ -30,8 +30,6 @@ namespace corvel {
 
 namespace {
 
-// What the route look-up answers when no route leads to the address.
-constexpr qint32 kNoRouteStatus = 1168;
 // How often a request that waits for its turn asks the core to stop the
 // start under way.
 constexpr int kGiveWaySliceMs = 20;
@@ -53,35 +51,10 @@ SocketBindingObservation bindSocket(qintptr socket, qint32 selected)
     namespace binding = interface_socket_binding;
     SocketBindingObservation o;
     o.selectedIdx = selected;
-    o.bindAttempted = selected != 0;
-    if (o.bindAttempted) {
-        const SocketCallResult v6 = binding::setIpv6Interface(socket, selected);
-        const SocketCallResult v4 = binding::setIpv4Interface(socket, selected);
-        o.ipv6SetResult = v6.result;
-        o.ipv6SetWSAError = v6.error;
-        o.ipv4SetResult = v4.result;
-        o.ipv4SetWSAError = v4.error;
-    }
-    // The core sees the error value the set calls left, not the queries'.
-    const int savedError = binding::lastError();
-    int family = 0;
-    const SocketCallResult familyQuery = binding::family(socket, &family);
-    o.familyQueryResult = familyQuery.result;
-    o.familyQueryWSAError = familyQuery.error;
-    o.socketFamily = familyQuery.result == 0 ? family : 0;
-    int readback = 0;
-    const SocketCallResult v4Get = binding::ipv4Interface(socket, &readback);
-    o.ipv4GetResult = v4Get.result;
-    o.ipv4GetWSAError = v4Get.error;
-    o.ipv4ReadbackIdx = v4Get.result == 0 ? readback : 0;
-    const SocketCallResult v6Get = binding::ipv6Interface(socket, &readback);
-    o.ipv6GetResult = v6Get.result;
-    o.ipv6GetWSAError = v6Get.error;
-    o.ipv6ReadbackIdx = v6Get.result == 0 ? readback : 0;
-    o.applicableBindFailed = o.bindAttempted && o.familyQueryResult == 0
-            && ((o.socketFamily == socket_family::kIpv4 && o.ipv4SetResult != 0)
-                || (o.socketFamily == socket_family::kIpv6 && o.ipv6SetResult != 0));
-    binding::setLastError(savedError);
+    if (selected != 0)
+        o.bind = binding::bindToInterface(socket, selected);
+    o.family = binding::addressFamily(socket);
+    o.boundIndex = binding::boundInterface(socket);
     return o;
 }
 
@@ -228,15 +201,15 @@ bool Xray::stopXray()
 void Xray::findPeerRoute(const QJsonObject &config)
 {
     peerBestIndex = -1;
-    peerBestLookupStatus = -1;
+    peerLookedUp = false;
     VlessPeer peer;
     if (!findUniqueVlessIpv4Peer(config, &peer))
         return;
     const RouteTable &routes = environment.routes ? *environment.routes : RouteTable::system();
     const std::optional<quint32> index = routes.bestInterfaceFor(QHostAddress(peer.address));
-    peerBestLookupStatus = index ? 0 : kNoRouteStatus;
     if (index)
         peerBestIndex = qint32(*index);
+    peerLookedUp = true;
 }
 
 bool Xray::bindProxyAdapters(const QJsonObject &config)
@@ -413,16 +386,14 @@ void Xray::onCoreSocket(uintptr_t socket, void *context)
     auto *self = static_cast<Xray *>(context);
     if (!self)
         return;
-    const int savedError = interface_socket_binding::lastError();
     SocketBindingObservation observation = bindSocket(qintptr(socket), self->selectedInterfaceIndex);
     observation.peerBestIdx = self->peerBestIndex;
-    observation.peerBestLookupStatus = self->peerBestLookupStatus;
+    observation.peerLookedUp = self->peerLookedUp;
     const quint64 generation = self->currentGeneration();
     self->postToMainThread([self, observation, generation] {
         QMutexLocker lock(&self->mutex);
         self->diagnostics.recordSocketBinding(observation, generation);
     });
-    interface_socket_binding::setLastError(savedError);
 }
 
 void Xray::onCoreLogLine(const char *line, void *context)

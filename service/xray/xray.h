@@ -109,7 +109,7 @@ private:
     mutable QMutex mutex;
     // Read by the socket callback without the mutex; written only while no core runs.
     std::atomic<qint32> peerBestIndex { -1 };
-    std::atomic<qint32> peerBestLookupStatus { -1 };
+    std::atomic<bool> peerLookedUp { false };
     std::atomic<qint32> selectedInterfaceIndex { 0 };
 };
 

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <sys/socket.h>
+
 #include "common/records/jsonobjectfile.h"
 #include "service/xray/corelogclassifier.h"
 #include "service/xray/phaseline.h"
@@ -93,33 +95,75 @@ bool XrayAttemptDiagnostics::recordPhaseEvent(const QString &phase, const QStrin
     return write(failed);
 }
 
+bool SocketBindingObservation::applicableBindFailed() const
+{
+    return bind && !bind->ok() && family && family->ok() && (**family == AF_INET || **family == AF_INET6);
+}
+
+namespace {
+
+// The record keeps the numbers its readers parse: a call's result as 0 or
+// -1 with its error number beside it, an address family as 2 (IPv4) or 23
+// (IPv6), and the peer's route look-up as -1 (not made), 0 (found) or 1168
+// (no route). The one bind and the one read-back answer for both families'
+// entries.
+constexpr qint32 kRecordIpv4Family = 2;
+constexpr qint32 kRecordIpv6Family = 23;
+constexpr qint32 kRecordNoRoute = 1168;
+
+template<typename Answer>
+qint32 callResult(const std::optional<Answer> &answer)
+{
+    return answer && answer->ok() ? 0 : -1;
+}
+
+template<typename Answer>
+qint32 callError(const std::optional<Answer> &answer)
+{
+    return answer && !answer->ok() ? qint32(answer->failure().errorNumber()) : 0;
+}
+
+qint32 recordFamily(const std::optional<platform::Result<int>> &family)
+{
+    if (!family || !family->ok())
+        return 0;
+    if (**family == AF_INET)
+        return kRecordIpv4Family;
+    if (**family == AF_INET6)
+        return kRecordIpv6Family;
+    return **family;
+}
+
+} // namespace
+
 QJsonObject XrayAttemptDiagnostics::bindingEntry(const SocketBindingObservation &o, qint64 elapsedMs)
 {
+    const qint32 lookupStatus = !o.peerLookedUp ? -1 : o.peerBestIdx > 0 ? 0 : kRecordNoRoute;
     QJsonObject entry {
         { QStringLiteral("elapsedMs"), elapsedMs },
         { QStringLiteral("selectedIdx"), o.selectedIdx },
         { QStringLiteral("peerBestIdx"), o.peerBestIdx },
-        { QStringLiteral("peerBestLookupStatus"), o.peerBestLookupStatus },
-        { QStringLiteral("bindAttempted"), o.bindAttempted },
-        { QStringLiteral("socketFamily"), o.socketFamily },
-        { QStringLiteral("familyQueryResult"), o.familyQueryResult },
-        { QStringLiteral("familyQueryWSAError"), o.familyQueryWSAError },
-        { QStringLiteral("ipv4SetResult"), o.ipv4SetResult },
-        { QStringLiteral("ipv4SetWSAError"), o.ipv4SetWSAError },
-        { QStringLiteral("ipv6SetResult"), o.ipv6SetResult },
-        { QStringLiteral("ipv6SetWSAError"), o.ipv6SetWSAError },
-        { QStringLiteral("ipv4GetResult"), o.ipv4GetResult },
-        { QStringLiteral("ipv4GetWSAError"), o.ipv4GetWSAError },
-        { QStringLiteral("ipv6GetResult"), o.ipv6GetResult },
-        { QStringLiteral("ipv6GetWSAError"), o.ipv6GetWSAError },
-        { QStringLiteral("applicableBindFailed"), o.applicableBindFailed },
+        { QStringLiteral("peerBestLookupStatus"), lookupStatus },
+        { QStringLiteral("bindAttempted"), o.bind.has_value() },
+        { QStringLiteral("socketFamily"), recordFamily(o.family) },
+        { QStringLiteral("familyQueryResult"), callResult(o.family) },
+        { QStringLiteral("familyQueryWSAError"), callError(o.family) },
+        { QStringLiteral("ipv4SetResult"), callResult(o.bind) },
+        { QStringLiteral("ipv4SetWSAError"), callError(o.bind) },
+        { QStringLiteral("ipv6SetResult"), callResult(o.bind) },
+        { QStringLiteral("ipv6SetWSAError"), callError(o.bind) },
+        { QStringLiteral("ipv4GetResult"), callResult(o.boundIndex) },
+        { QStringLiteral("ipv4GetWSAError"), callError(o.boundIndex) },
+        { QStringLiteral("ipv6GetResult"), callResult(o.boundIndex) },
+        { QStringLiteral("ipv6GetWSAError"), callError(o.boundIndex) },
+        { QStringLiteral("applicableBindFailed"), o.applicableBindFailed() },
     };
-    if (o.selectedIdx > 0 && o.peerBestLookupStatus == 0 && o.peerBestIdx > 0)
+    if (o.selectedIdx > 0 && lookupStatus == 0)
         entry.insert(QStringLiteral("selectedMatchesPeerBest"), o.selectedIdx == o.peerBestIdx);
-    if (o.ipv4GetResult == 0)
-        entry.insert(QStringLiteral("ipv4ReadbackIdx"), o.ipv4ReadbackIdx);
-    if (o.ipv6GetResult == 0)
-        entry.insert(QStringLiteral("ipv6ReadbackIdx"), o.ipv6ReadbackIdx);
+    if (o.boundIndex && o.boundIndex->ok()) {
+        entry.insert(QStringLiteral("ipv4ReadbackIdx"), **o.boundIndex);
+        entry.insert(QStringLiteral("ipv6ReadbackIdx"), **o.boundIndex);
+    }
     return entry;
 }
 
@@ -131,9 +175,10 @@ bool XrayAttemptDiagnostics::recordSocketBinding(const SocketBindingObservation 
     if (m_socketBindings.size() >= kMaxSocketBindings)
         return false;
     m_socketBindings.append(bindingEntry(observation, elapsedMs()));
-    if (observation.applicableBindFailed && m_events.size() < kMaxEvents)
+    const bool bindFailed = observation.applicableBindFailed();
+    if (bindFailed && m_events.size() < kMaxEvents)
         m_events.append(categoryEntry(QStringLiteral("core_socket_bind_option_failed"), elapsedMs()));
-    return write(observation.applicableBindFailed);
+    return write(bindFailed);
 }
 
 bool XrayAttemptDiagnostics::recordConfigShape(const XrayConfigShape &shape)

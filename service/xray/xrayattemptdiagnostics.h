@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 inline constexpr char kXrayCoreAttemptFile[] = "ky-xray-core-last-attempt.json";
@@ -14,23 +18,19 @@ inline constexpr char kXrayCoreFailureFile[] = "ky-xray-core-last-failure.json";
 struct SocketBindingObservation
 {
     qint32 selectedIdx = 0;
+    // Whether the route to the peer was looked up, and the interface it
+    // leaves through (-1 when none was found).
+    bool peerLookedUp = false;
     qint32 peerBestIdx = -1;
-    qint32 peerBestLookupStatus = -1;
-    bool bindAttempted = false;
-    qint32 socketFamily = 0;
-    qint32 familyQueryResult = -1;
-    qint32 familyQueryWSAError = 0;
-    qint32 ipv4SetResult = -1;
-    qint32 ipv4SetWSAError = 0;
-    qint32 ipv6SetResult = -1;
-    qint32 ipv6SetWSAError = 0;
-    qint32 ipv4GetResult = -1;
-    qint32 ipv4GetWSAError = 0;
-    qint32 ipv6GetResult = -1;
-    qint32 ipv6GetWSAError = 0;
-    qint32 ipv4ReadbackIdx = 0;
-    qint32 ipv6ReadbackIdx = 0;
-    bool applicableBindFailed = false;
+    // The bind to the selected interface, which covers every family, when
+    // one was tried; the socket's family (AF_INET...) and the interface it
+    // is bound to afterwards, as asked.
+    std::optional<platform::Status> bind;
+    std::optional<platform::Result<int>> family;
+    std::optional<platform::Result<int>> boundIndex;
+
+    // The bind failed on a socket of a family it applies to.
+    bool applicableBindFailed() const;
 };
 
 // The shape of the configuration handed to the core.

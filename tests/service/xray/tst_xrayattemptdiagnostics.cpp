@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 #include "service/xray/xrayattemptdiagnostics.h"
 #include "tests/service/xray/jsonfilecheck.h"
 #include "tests/support/fixtureunavailable.h"
@@ -132,31 +136,50 @@ private slots:
         SocketBindingObservation bound;
         bound.selectedIdx = 3;
         bound.peerBestIdx = 3;
-        bound.peerBestLookupStatus = 0;
-        bound.bindAttempted = true;
-        bound.socketFamily = 2;
-        bound.familyQueryResult = 0;
-        bound.ipv4SetResult = 0;
-        bound.ipv4GetResult = 0;
-        bound.ipv4ReadbackIdx = 3;
+        bound.peerLookedUp = true;
+        bound.bind = corvel::platform::Status();
+        bound.family = AF_INET;
+        bound.boundIndex = 3;
         QVERIFY(diagnostics.recordSocketBinding(bound, g));
         QJsonObject entry = diagnostics.record().value("socketBindings").toArray().first().toObject();
         QCOMPARE(entry.value("selectedMatchesPeerBest").toBool(), true);
+        // The record's own numbers: IPv4 is family 2, a call that worked is 0.
+        QCOMPARE(entry.value("socketFamily").toInt(), 2);
+        QCOMPARE(entry.value("peerBestLookupStatus").toInt(), 0);
+        QCOMPARE(entry.value("ipv4SetResult").toInt(), 0);
+        QCOMPARE(entry.value("ipv6SetResult").toInt(), 0);
         QCOMPARE(entry.value("ipv4ReadbackIdx").toInt(), 3);
-        QVERIFY(!entry.contains("ipv6ReadbackIdx"));
+        QCOMPARE(entry.value("ipv6ReadbackIdx").toInt(), 3);
+        QCOMPARE(entry.value("applicableBindFailed").toBool(), false);
         QVERIFY(!QFile::exists(failureFile()));
 
         SocketBindingObservation failed = bound;
-        failed.peerBestLookupStatus = 1168;
-        failed.ipv4SetResult = -1;
-        failed.ipv4SetWSAError = 1;
-        failed.applicableBindFailed = true;
+        failed.peerBestIdx = -1;
+        failed.family = AF_INET6;
+        failed.bind = corvel::platform::Failure::system("setsockopt SO_BINDTODEVICE", EPERM);
+        failed.boundIndex = corvel::platform::Failure::system("getsockopt SO_BINDTODEVICE", EBADF);
         QVERIFY(diagnostics.recordSocketBinding(failed, g));
         entry = diagnostics.record().value("socketBindings").toArray().at(1).toObject();
         QVERIFY(!entry.contains("selectedMatchesPeerBest"));
+        QCOMPARE(entry.value("peerBestLookupStatus").toInt(), 1168);
+        QCOMPARE(entry.value("socketFamily").toInt(), 23);
+        QCOMPARE(entry.value("ipv6SetResult").toInt(), -1);
+        QCOMPARE(entry.value("ipv6SetWSAError").toInt(), EPERM);
+        QCOMPARE(entry.value("ipv6GetResult").toInt(), -1);
+        QCOMPARE(entry.value("ipv6GetWSAError").toInt(), EBADF);
+        QVERIFY(!entry.contains("ipv6ReadbackIdx"));
+        QCOMPARE(entry.value("applicableBindFailed").toBool(), true);
         QVERIFY(QFile::exists(failureFile()));
         QCOMPARE(readJsonObject(failureFile()).value("events").toArray().first().toObject().value("category").toString(),
                  QStringLiteral("core_socket_bind_option_failed"));
+
+        // A socket of another family, and one whose family is not known,
+        // keep their binds' failures out of the failure record.
+        SocketBindingObservation unix = failed;
+        unix.family = AF_UNIX;
+        QVERIFY(!unix.applicableBindFailed());
+        unix.family = corvel::platform::Failure::system("getsockopt SO_DOMAIN", EBADF);
+        QVERIFY(!unix.applicableBindFailed());
 
         for (int i = 2; i < 16; ++i)
             QVERIFY(diagnostics.recordSocketBinding(bound, g));
@@ -216,7 +239,8 @@ private slots:
         diagnostics.recordCoreEvent("stage_tcp_dial_started", g);
         diagnostics.recordPhaseEvent("phase_tcp_connect_failed", "connection_refused", g);
         SocketBindingObservation observation;
-        observation.applicableBindFailed = true;
+        observation.bind = corvel::platform::Failure::system("setsockopt SO_BINDTODEVICE", EPERM);
+        observation.family = AF_INET;
         diagnostics.recordSocketBinding(observation, g);
         QCOMPARE(jqExitCode(attemptFile(), ".generation == 1 and (.socketBindings | length) == 1"), 0);
         QCOMPARE(jqExitCode(failureFile(), ".phaseEvents[0].failureClass == \"connection_refused\""), 0);
