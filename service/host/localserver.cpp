@@ -193,10 +193,10 @@ bool LocalServer::prepareFolders()
             folders << QFileInfo(path).absolutePath();
     }
     for (const QString &folder : folders) {
-        QString error;
-        if (!RuntimeFolder::prepare(folder, &error)) {
+        if (const platform::Status prepared = RuntimeFolder::prepare(folder); !prepared) {
             failure = StartFailure::CannotListen;
-            errorText = error;
+            errorText = QStringLiteral("the run-time folder %1: %2")
+                                .arg(folder, QString::fromStdString(prepared.failure().text()));
             qCritical().noquote() << QStringLiteral("Unable to start the server: %1.").arg(errorText);
             return false;
         }
@@ -204,8 +204,10 @@ bool LocalServer::prepareFolders()
     // What another user put at a socket's place is removed unasked: only a
     // socket of the service's own user may be a running service's.
     for (const QString &path : { parts.pipeName, parts.daemonPipe }) {
-        if (QDir::isAbsolutePath(path) && !RuntimeFolder::clearForeignEntry(path))
-            qWarning().noquote() << "Cannot remove what lies at" << path;
+        if (!QDir::isAbsolutePath(path))
+            continue;
+        if (const platform::Status cleared = RuntimeFolder::clearForeignEntry(path); !cleared)
+            qWarning().noquote() << "Cannot remove what lies at" << path << QString::fromStdString(cleared.failure().text());
     }
     return true;
 }

@@ -90,9 +90,10 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
 
     // The folder is the service's own.
     const QString path = processPipeName(number);
-    QString error;
-    if (!RuntimeFolder::prepare(QFileInfo(path).absolutePath(), &error)) {
-        qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const platform::Status prepared = RuntimeFolder::prepare(folder); !prepared) {
+        qDebug().noquote() << QStringLiteral("Unable to start the server: the run-time folder %1: %2.")
+                                      .arg(folder, QString::fromStdString(prepared.failure().text()));
         return -1;
     }
     PrivilegedProcessEnvironment environment = workers.processEnvironment;
@@ -111,7 +112,7 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings { number, clientUserId, workers.clientImagePath,
                                                                       workers.peerIdentity, workers.limits,
                                                                       std::move(environment) });
-    if (!pipe->open(path, &error)) {
+    if (QString error; !pipe->open(path, &error)) {
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;
     }

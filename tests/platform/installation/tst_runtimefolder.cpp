@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include "platform/installation/runtimefolder.h"
@@ -101,15 +102,15 @@ private slots:
         const QString folder = base + "/kestrelyard";
         QVERIFY(setup(folder, base + "/elsewhere"));
 
-        QString error;
-        QVERIFY2(RuntimeFolder::prepare(folder, &error), qPrintable(error));
+        const corvel::platform::Status prepared = RuntimeFolder::prepare(folder);
+        QVERIFY2(prepared, prepared ? "" : prepared.failure().text().c_str());
         QVERIFY(isServiceFolder(folder));
         QCOMPARE(QFile::exists(folder + "/marker"), keepsContent);
         // A link is removed, never followed.
         QVERIFY(QFile::exists(base + "/elsewhere/marker"));
         // Asked again, the folder is kept as it is.
         QVERIFY(writeFile(folder + "/again"));
-        QVERIFY(RuntimeFolder::prepare(folder, &error));
+        QVERIFY(RuntimeFolder::prepare(folder));
         QVERIFY(QFile::exists(folder + "/again"));
     }
 
@@ -117,16 +118,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("why");
-        QTest::newRow("relative") << "run/kestrelyard" << "is no absolute path";
-        QTest::newRow("no parent") << "/nonexistent-parent/kestrelyard" << "cannot be made";
+        QTest::newRow("relative") << "run/kestrelyard" << "run-time folder refused: no absolute path";
+        QTest::newRow("no parent") << "/nonexistent-parent/kestrelyard" << "mkdir failed with ENOENT";
     }
     void refusals()
     {
         QFETCH(QString, path);
         QFETCH(QString, why);
-        QString error;
-        QVERIFY(!RuntimeFolder::prepare(path, &error));
-        QVERIFY2(error.contains(path) && error.contains(why), qPrintable(error));
+        const corvel::platform::Status prepared = RuntimeFolder::prepare(path);
+        QVERIFY(!prepared);
+        QVERIFY2(QString::fromStdString(prepared.failure().text()).startsWith(why), prepared.failure().text().c_str());
     }
 
     // A folder of root's that others may write is a shared one (a temporary
@@ -137,9 +138,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeFile(folder + "/someone-elses"));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
-        QString error;
-        QVERIFY(!RuntimeFolder::prepare(folder, &error));
-        QVERIFY2(error.contains("is open to other users (mode 1777)"), qPrintable(error));
+        const corvel::platform::Status prepared = RuntimeFolder::prepare(folder);
+        QVERIFY(!prepared);
+        QCOMPARE(prepared.failure().text(), std::string("run-time folder refused: open to other users (mode 1777)"));
         QVERIFY(QFile::exists(folder + "/someone-elses"));
     }
 
@@ -151,9 +152,12 @@ private slots:
         QVERIFY(QDir().mkpath(folder + "/inner"));
         QVERIFY(writeFile(folder + "/inner/file"));
         QVERIFY(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) == 0);
-        QString error;
-        QVERIFY(!RuntimeFolder::prepare(folder, &error));
-        QVERIFY2(error.contains("was not made by the service"), qPrintable(error));
+        // The inner folder is not empty: its removal names the call.
+        const corvel::platform::Status prepared = RuntimeFolder::prepare(folder);
+        QVERIFY(!prepared);
+        QCOMPARE(prepared.failure().call(), std::string("unlinkat"));
+        QVERIFY(prepared.failure().is(ENOTEMPTY));
+        QVERIFY(QFile::exists(folder + "/inner/file"));
     }
 
     // A socket's place: a socket of the service's user stays (a running
@@ -187,6 +191,7 @@ private slots:
             QVERIFY(QFile::link(folder + "/target", path));
 
         QVERIFY(RuntimeFolder::clearForeignEntry(path));
+        QVERIFY(RuntimeFolder::clearForeignEntry(path + "-absent"));
         QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), kept);
         QVERIFY(QFile::exists(folder + "/target"));
     }
