@@ -40,9 +40,11 @@ public:
     // when one of its own is outside the bounding set.
     void ignoreFileCapabilitiesOf(const std::string &program) { m_programWithoutFileCapabilities = program; }
 
-    // In the child, async-signal-safe: 0, or the errno of the step that failed.
-    // A change of user clears the parent-death signal: set it after this.
-    int apply() const noexcept;
+    // In the child, async-signal-safe: done, or the call that failed and its
+    // errno (a call's name fits the text's own buffer: the failure takes no
+    // memory from the heap). A change of user clears the parent-death
+    // signal: set it after this.
+    platform::Status apply() const noexcept;
 
     // What a child runs before its exec (a QProcess's child modifier):
     // `descriptor`, unless -1, becomes its descriptor `target`, nothing else
@@ -53,6 +55,9 @@ public:
 
 private:
     ChildConfinement() = default;
+
+    // The call of the first step that failed (errno says why), or null.
+    const char *firstFailedStep() const noexcept;
 
     // In the child: every descriptor from `first` on is closed at exec, so
     // none of the service's reaches a child of another user.

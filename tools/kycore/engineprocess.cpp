@@ -80,7 +80,7 @@ std::string EngineProcess::launch(const std::string &program, const QByteArray &
             ::_exit(127);
         // Nothing else of the service's reaches a child of another user.
         ::close_range(STDERR_FILENO + 1, ~0U, 0);
-        if (::chdir("/") != 0 || confinement.apply() != 0) {
+        if (::chdir("/") != 0 || !confinement.apply()) {
             static const char refused[] = "engine could not be given its rights\n";
             say(refused, sizeof refused - 1);
             ::_exit(126);

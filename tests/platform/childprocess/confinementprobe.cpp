@@ -67,8 +67,8 @@ int main(int argc, char **argv)
         for (;;)
             ::pause();
     }
-    if (const int failed = confinement->apply(); failed != 0)
-        return refused("apply: " + std::to_string(failed));
+    if (const corvel::platform::Status applied = confinement->apply(); !applied)
+        return refused("apply: " + applied.failure().text());
     ::execl("/bin/cat", "cat", "/proc/self/status", static_cast<char *>(nullptr));
     return 4;
 }

@@ -80,6 +80,20 @@ private slots:
         QCOMPARE(rights.groups, QList<qint64>());
     }
 
+    // A step the child may not take is named with its errno: root without
+    // the right to change its bounding set cannot drop a capability from it.
+    void aStepThatFailsIsNamed()
+    {
+        ky::test::TestProcess process;
+        process.start(QStringLiteral("setpriv"),
+                      { QStringLiteral("--bounding-set=-setpcap"), QStringLiteral("--inh-caps=-setpcap"),
+                        ky::test::buildPath("KY_CONFINEMENT_PROBE"), QStringLiteral("apply"), QStringLiteral("0") });
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 3);
+        QCOMPARE(process.readAllStandardOutput(),
+                 QByteArray("refused: apply: PR_CAPBSET_DROP failed with EPERM: Operation not permitted\n"));
+    }
+
     // The service killed (as CTest kills a test at its limit) takes its
     // helper-user children along.
     void theChildDiesWithItsKilledParent_data()
