@@ -13,17 +13,18 @@ namespace corvel::platform {
 namespace {
 constexpr std::chrono::milliseconds pollInterval{10};
 
-// Each missing folder of the path is made for root alone.
-bool makeFolder(const std::string &folder)
+// Each missing folder of the path is made for root alone; the errno of the
+// step that failed, else 0.
+int makeFolder(const std::string &folder)
 {
     for (std::size_t at = 1; at <= folder.size(); ++at) {
         if (at != folder.size() && folder[at] != '/')
             continue;
         const std::string part = folder.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+            return errno;
     }
-    return true;
+    return 0;
 }
 } // namespace
 
@@ -38,36 +39,42 @@ MachineWideLock::~MachineWideLock()
     release();
 }
 
-MachineWideLock::Result MachineWideLock::openLockFile()
+Status MachineWideLock::openLockFile()
 {
     struct stat info{};
-    if ((::lstat(m_folder.c_str(), &info) != 0 && (!makeFolder(m_folder) || ::lstat(m_folder.c_str(), &info) != 0))
-        || !S_ISDIR(info.st_mode))
-        return Result::SecurityFailed;
+    if (::lstat(m_folder.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return Failure::system(kFolderCall, errno);
+        if (const int made = makeFolder(m_folder); made != 0)
+            return Failure::system(kFolderCall, made);
+        if (::lstat(m_folder.c_str(), &info) != 0)
+            return Failure::system(kFolderCall, errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return Failure::system(kFolderCall, ENOTDIR);
     if (info.st_uid != 0 || (info.st_mode & 077) != 0)
-        return Result::SecurityFailed;
+        return Failure::system(kFolderCall, EACCES);
     const std::string path = m_folder + "/" + m_name;
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0)
-        return Result::OpenFailed;
-    return Result::Acquired;
+        return Failure::system("open", errno);
+    return {};
 }
 
-MachineWideLock::Result MachineWideLock::acquire(std::chrono::milliseconds wait)
+Result<bool> MachineWideLock::acquire(std::chrono::milliseconds wait)
 {
     if (m_fd < 0) {
-        const Result opened = openLockFile();
-        if (opened != Result::Acquired)
-            return opened;
+        if (const Status opened = openLockFile(); !opened)
+            return opened.failure();
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-            return Result::Acquired;
+            return true;
         if (errno != EWOULDBLOCK)
-            return Result::Busy;
+            return Failure::system("flock", errno);
         if (std::chrono::steady_clock::now() >= deadline)
-            return Result::Busy;
+            return false;
         std::this_thread::sleep_for(pollInterval);
     }
 }

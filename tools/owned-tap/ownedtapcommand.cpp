@@ -26,13 +26,13 @@ constexpr OperationWord operationWords[] = {
 
 void acquire(platform::MachineWideLock &lock)
 {
-    switch (lock.acquire(ownedTapLockWait)) {
-    case platform::MachineWideLock::Result::Acquired: return;
-    case platform::MachineWideLock::Result::SecurityFailed: raiseStage("lock-security");
-    case platform::MachineWideLock::Result::OpenFailed: raiseStage("owner-lock");
-    case platform::MachineWideLock::Result::Busy: break;
+    const platform::Result<bool> taken = lock.acquire(ownedTapLockWait);
+    if (!taken) {
+        const bool folder = taken.failure().call() == platform::MachineWideLock::kFolderCall;
+        raiseStage(folder ? "lock-security" : "owner-lock", taken.failure());
     }
-    raiseStage("owner-busy");
+    if (!*taken)
+        raiseStage("owner-busy");
 }
 
 void runChange(const OwnedTapCommand &command, OwnedAdapterOperations &operations)
