@@ -2,21 +2,19 @@
 
 #include <QString>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // The flush of the machine's resolver cache.
 class ResolverCache
 {
 public:
-    enum class FlushResult {
-        Flushed,
-        Failed,
-        NothingCached, // the machine keeps no cache: nothing is stale
-    };
-
     virtual ~ResolverCache() = default;
 
-    virtual FlushResult flush() = 0;
+    // Whether a cache was flushed: false when the machine keeps none, so
+    // nothing is stale; else the call that failed and why.
+    virtual platform::Result<bool> flush() = 0;
 };
 
 } // namespace corvel

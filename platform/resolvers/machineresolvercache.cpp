@@ -4,17 +4,12 @@
 
 namespace corvel {
 
-ResolverCache::FlushResult MachineResolverCache::flush()
+platform::Result<bool> MachineResolverCache::flush()
 {
     MachineResolvers *resolvers = MachineResolvers::system();
     if (!resolvers)
-        return FlushResult::NothingCached;
-    switch (resolvers->flush()) {
-    case MachineResolvers::FlushResult::Flushed: return FlushResult::Flushed;
-    case MachineResolvers::FlushResult::Failed: return FlushResult::Failed;
-    case MachineResolvers::FlushResult::NothingCached: return FlushResult::NothingCached;
-    }
-    return FlushResult::Failed;
+        return false;
+    return resolvers->flush();
 }
 
 MachineResolverCache &MachineResolverCache::instance()

@@ -9,7 +9,7 @@ namespace corvel {
 class MachineResolverCache : public ResolverCache
 {
 public:
-    FlushResult flush() override;
+    platform::Result<bool> flush() override;
 
     static MachineResolverCache &instance();
 };

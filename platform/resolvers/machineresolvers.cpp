@@ -53,34 +53,34 @@ public:
 
     bool usable() const { return m_file || m_busAllowed; }
 
-    QString apply(quint32 linkIndex, const QList<QHostAddress> &servers) override
+    platform::Status apply(quint32 linkIndex, const QList<QHostAddress> &servers) override
     {
         MachineResolvers *target = m_taken.value(linkIndex);
         if (!target)
             target = current();
         if (!target)
-            return QStringLiteral("no resolver configuration may be changed here");
-        const QString error = target->apply(linkIndex, servers);
-        if (error.isEmpty() && !servers.isEmpty())
+            return platform::Failure::refused("resolvers", "no resolver configuration may be changed here");
+        platform::Status applied = target->apply(linkIndex, servers);
+        if (applied && !servers.isEmpty())
             m_taken.insert(linkIndex, target);
-        return error;
+        return applied;
     }
 
-    QString revert(quint32 linkIndex) override
+    platform::Status revert(quint32 linkIndex) override
     {
         MachineResolvers *target = m_taken.value(linkIndex);
         if (!target)
             return {}; // never changed
-        const QString error = target->revert(linkIndex);
-        if (error.isEmpty())
+        platform::Status reverted = target->revert(linkIndex);
+        if (reverted)
             m_taken.remove(linkIndex);
-        return error;
+        return reverted;
     }
 
-    FlushResult flush() override
+    platform::Result<bool> flush() override
     {
         MachineResolvers *target = current();
-        return target ? target->flush() : FlushResult::NothingCached;
+        return target ? target->flush() : platform::Result<bool>(false);
     }
 
     void recoverLeftovers() override

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // Where the machine's programs take their resolvers from. The service makes
@@ -12,20 +14,15 @@ namespace corvel {
 class MachineResolvers
 {
 public:
-    enum class FlushResult {
-        Flushed,
-        Failed,
-        NothingCached, // the machine keeps no cache to flush
-    };
-
     virtual ~MachineResolvers() = default;
 
-    // The servers answer every name while the link is up. Empty on success,
-    // else why not.
-    virtual QString apply(quint32 linkIndex, const QList<QHostAddress> &servers) = 0;
+    // The servers answer every name while the link is up; else the call that
+    // failed and its errno, or the resolver's own words.
+    virtual platform::Status apply(quint32 linkIndex, const QList<QHostAddress> &servers) = 0;
     // The link's servers go and the machine's own come back.
-    virtual QString revert(quint32 linkIndex) = 0;
-    virtual FlushResult flush() = 0;
+    virtual platform::Status revert(quint32 linkIndex) = 0;
+    // Whether a cache was flushed: false when the machine keeps none to flush.
+    virtual platform::Result<bool> flush() = 0;
     // At the service's start: what a run that died left behind goes back.
     virtual void recoverLeftovers() {}
     // For the log: what this is.

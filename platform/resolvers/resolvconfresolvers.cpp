@@ -6,7 +6,8 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,28 +15,36 @@ namespace corvel {
 
 namespace {
 
-QString systemError(const QString &what)
+// The call and the file it was on: "open /etc/resolv.conf".
+platform::Failure failedOn(const char *call, const QString &path, int error)
 {
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return platform::Failure::system(std::string(call) + ' ' + QFile::encodeName(path).toStdString(), error);
+}
+
+// A Qt file operation, in Qt's words for why it failed.
+platform::Failure qtFileFailed(const char *call, const QFileDevice &file)
+{
+    return platform::Failure::refused(std::string(call) + ' ' + QFile::encodeName(file.fileName()).toStdString(),
+                                      file.errorString().toStdString());
 }
 
 // Written in place: the file may be a mount point (a mount namespace's own
 // file), which a rename cannot replace.
-QString writeInPlace(const QString &path, const QByteArray &content)
+platform::Status writeInPlace(const QString &path, const QByteArray &content)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                           0644);
     if (fd < 0)
-        return systemError(QStringLiteral("cannot write %1").arg(path));
+        return failedOn("open", path, errno);
     qsizetype done = 0;
     while (done < content.size()) {
         const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            const QString error = systemError(QStringLiteral("cannot write %1").arg(path));
+            const platform::Failure failure = failedOn("write", path, written < 0 ? errno : EIO);
             ::close(fd);
-            return error;
+            return failure;
         }
         done += written;
     }
@@ -44,11 +53,11 @@ QString writeInPlace(const QString &path, const QByteArray &content)
     return {};
 }
 
-QString writeKept(const QString &path, const QByteArray &content)
+platform::Status writeKept(const QString &path, const QByteArray &content)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return QStringLiteral("cannot keep the user's resolver file in %1").arg(path);
+        return qtFileFailed("write", file);
     return {};
 }
 
@@ -82,31 +91,33 @@ QByteArray ResolvConfResolvers::contentFor(const QList<QHostAddress> &servers)
     return text;
 }
 
-QString ResolvConfResolvers::keepUserFile()
+platform::Status ResolvConfResolvers::keepUserFile()
 {
     if (holdsUserFile())
         return {}; // kept by an earlier change, and still the user's
-    if (!QDir().mkpath(m_stateFolder))
-        return QStringLiteral("cannot make the state folder %1").arg(m_stateFolder);
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(m_stateFolder).toStdString(), made);
+    if (made)
+        return failedOn("mkdir", m_stateFolder, made.value());
     const QFileInfo info(m_path);
     if (info.isSymLink()) {
         char target[4096];
         const ssize_t length = ::readlink(QFile::encodeName(m_path).constData(), target, sizeof(target) - 1);
         if (length <= 0)
-            return systemError(QStringLiteral("cannot read the link %1").arg(m_path));
+            return failedOn("readlink", m_path, length < 0 ? errno : ENOENT);
         return writeKept(keptLinkPath(), QByteArray(target, length));
     }
     QFile user(m_path);
     QByteArray content;
     if (user.exists()) {
         if (!user.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read %1").arg(m_path);
+            return qtFileFailed("open", user);
         content = user.readAll();
     }
     return writeKept(keptFilePath(), content);
 }
 
-QString ResolvConfResolvers::writeOwn()
+platform::Status ResolvConfResolvers::writeOwn()
 {
     QList<QHostAddress> servers;
     for (const auto &[index, linkServers] : std::as_const(m_links)) {
@@ -117,20 +128,20 @@ QString ResolvConfResolvers::writeOwn()
     }
     // A link stays a link of the user's: ours replaces it by a file.
     if (QFileInfo(m_path).isSymLink() && ::unlink(QFile::encodeName(m_path).constData()) != 0)
-        return systemError(QStringLiteral("cannot replace %1").arg(m_path));
+        return failedOn("unlink", m_path, errno);
     return writeInPlace(m_path, contentFor(servers));
 }
 
-QString ResolvConfResolvers::putUserFileBack()
+platform::Status ResolvConfResolvers::putUserFileBack()
 {
     if (QFileInfo::exists(keptLinkPath())) {
         QFile kept(keptLinkPath());
         if (!kept.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read %1").arg(keptLinkPath());
+            return qtFileFailed("open", kept);
         const QByteArray target = kept.readAll();
         ::unlink(QFile::encodeName(m_path).constData());
         if (::symlink(target.constData(), QFile::encodeName(m_path).constData()) != 0)
-            return systemError(QStringLiteral("cannot link %1 again").arg(m_path));
+            return failedOn("symlink", m_path, errno);
         QFile::remove(keptLinkPath());
         return {};
     }
@@ -138,19 +149,19 @@ QString ResolvConfResolvers::putUserFileBack()
         return {};
     QFile kept(keptFilePath());
     if (!kept.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1").arg(keptFilePath());
-    if (QString error = writeInPlace(m_path, kept.readAll()); !error.isEmpty())
-        return error;
+        return qtFileFailed("open", kept);
+    if (const platform::Status written = writeInPlace(m_path, kept.readAll()); !written)
+        return written;
     QFile::remove(keptFilePath());
     return {};
 }
 
-QString ResolvConfResolvers::apply(quint32 linkIndex, const QList<QHostAddress> &servers)
+platform::Status ResolvConfResolvers::apply(quint32 linkIndex, const QList<QHostAddress> &servers)
 {
     if (servers.isEmpty())
         return revert(linkIndex);
-    if (QString error = keepUserFile(); !error.isEmpty())
-        return error;
+    if (const platform::Status kept = keepUserFile(); !kept)
+        return kept;
     const auto it = std::find_if(m_links.begin(), m_links.end(), [&](const auto &link) { return link.first == linkIndex; });
     if (it != m_links.end())
         it->second = servers;
@@ -159,7 +170,7 @@ QString ResolvConfResolvers::apply(quint32 linkIndex, const QList<QHostAddress> 
     return writeOwn();
 }
 
-QString ResolvConfResolvers::revert(quint32 linkIndex)
+platform::Status ResolvConfResolvers::revert(quint32 linkIndex)
 {
     m_links.removeIf([&](const auto &link) { return link.first == linkIndex; });
     if (!m_links.isEmpty())
@@ -170,7 +181,7 @@ QString ResolvConfResolvers::revert(quint32 linkIndex)
 void ResolvConfResolvers::recoverLeftovers()
 {
     m_links.clear();
-    putUserFileBack();
+    (void)putUserFileBack();
 }
 
 } // namespace corvel

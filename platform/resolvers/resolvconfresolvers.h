@@ -17,9 +17,10 @@ class ResolvConfResolvers : public MachineResolvers
 public:
     ResolvConfResolvers(QString resolvConfPath, QString stateFolder);
 
-    QString apply(quint32 linkIndex, const QList<QHostAddress> &servers) override;
-    QString revert(quint32 linkIndex) override;
-    FlushResult flush() override { return FlushResult::NothingCached; }
+    platform::Status apply(quint32 linkIndex, const QList<QHostAddress> &servers) override;
+    platform::Status revert(quint32 linkIndex) override;
+    // No daemon, no cache: nothing is stale.
+    platform::Result<bool> flush() override { return false; }
     void recoverLeftovers() override;
     QString name() const override { return QStringLiteral("resolv.conf"); }
 
@@ -31,9 +32,9 @@ public:
 private:
     QString keptFilePath() const;
     QString keptLinkPath() const;
-    QString keepUserFile();
-    QString writeOwn();
-    QString putUserFileBack();
+    platform::Status keepUserFile();
+    platform::Status writeOwn();
+    platform::Status putUserFileBack();
 
     QString m_path;
     QString m_stateFolder;

@@ -72,17 +72,18 @@ bool ResolvedResolvers::runsOn(const QDBusConnection &bus)
     return owned.isValid() && owned.value();
 }
 
-QString ResolvedResolvers::call(const QString &method, const QList<QVariant> &arguments)
+platform::Status ResolvedResolvers::call(const QString &method, const QList<QVariant> &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
-        return QStringLiteral("%1: %2 %3").arg(method, reply.errorName(), reply.errorMessage());
+        return platform::Failure::refused(QStringLiteral("resolved %1").arg(method).toStdString(),
+                                          QStringLiteral("%1 %2").arg(reply.errorName(), reply.errorMessage()).toStdString());
     return {};
 }
 
-QString ResolvedResolvers::apply(quint32 linkIndex, const QList<QHostAddress> &servers)
+platform::Status ResolvedResolvers::apply(quint32 linkIndex, const QList<QHostAddress> &servers)
 {
     if (servers.isEmpty())
         return revert(linkIndex);
@@ -103,20 +104,22 @@ QString ResolvedResolvers::apply(quint32 linkIndex, const QList<QHostAddress> &s
            { QStringLiteral("SetLinkDomains"),
              QVariant::fromValue(QList<ResolvedLinkDomain> { { QStringLiteral("."), true } }) },
            { QStringLiteral("SetLinkDefaultRoute"), QVariant(true) } }) {
-        if (QString error = call(method, { index, argument }); !error.isEmpty())
-            return error;
+        if (const platform::Status done = call(method, { index, argument }); !done)
+            return done;
     }
     return {};
 }
 
-QString ResolvedResolvers::revert(quint32 linkIndex)
+platform::Status ResolvedResolvers::revert(quint32 linkIndex)
 {
     return call(QStringLiteral("RevertLink"), { qint32(linkIndex) });
 }
 
-MachineResolvers::FlushResult ResolvedResolvers::flush()
+platform::Result<bool> ResolvedResolvers::flush()
 {
-    return call(QStringLiteral("FlushCaches"), {}).isEmpty() ? FlushResult::Flushed : FlushResult::Failed;
+    if (const platform::Status flushed = call(QStringLiteral("FlushCaches"), {}); !flushed)
+        return flushed.failure();
+    return true;
 }
 
 } // namespace corvel

@@ -40,9 +40,9 @@ public:
 
     explicit ResolvedResolvers(const QDBusConnection &bus);
 
-    QString apply(quint32 linkIndex, const QList<QHostAddress> &servers) override;
-    QString revert(quint32 linkIndex) override;
-    FlushResult flush() override;
+    platform::Status apply(quint32 linkIndex, const QList<QHostAddress> &servers) override;
+    platform::Status revert(quint32 linkIndex) override;
+    platform::Result<bool> flush() override;
     QString name() const override { return QStringLiteral("systemd-resolved"); }
 
     // Whether resolved serves on the bus now.
@@ -50,7 +50,8 @@ public:
     static void registerTypes();
 
 private:
-    QString call(const QString &method, const QList<QVariant> &arguments);
+    // resolved's refusal names the method and comes in its own words.
+    platform::Status call(const QString &method, const QList<QVariant> &arguments);
 
     QDBusConnection m_bus;
 };

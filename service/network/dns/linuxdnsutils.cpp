@@ -122,8 +122,9 @@ bool LinuxDnsUtils::restore()
             // The machine's resolvers are not the interface's: they still
             // name its servers until they are given back.
             if (m_platform.machine) {
-                if (const QString error = m_platform.machine->revert(m_recordedIndex); !error.isEmpty()) {
-                    log().error() << "Failed to give the machine its resolvers back:" << error;
+                if (const platform::Status reverted = m_platform.machine->revert(m_recordedIndex); !reverted) {
+                    log().error() << "Failed to give the machine its resolvers back:"
+                                  << QString::fromStdString(reverted.failure().text());
                     return false;
                 }
             }
@@ -171,10 +172,11 @@ bool LinuxDnsUtils::apply(quint32 linkIndex, const QList<QHostAddress> &resolver
     }
     // The link's servers answer every name while it is up; an empty list
     // gives the machine its own back.
-    const QString error = resolvers.isEmpty() ? m_platform.machine->revert(linkIndex)
-                                              : m_platform.machine->apply(linkIndex, resolvers);
-    if (!error.isEmpty()) {
-        log().error() << "Failed to apply the resolvers through" << m_platform.machine->name() << error;
+    const platform::Status applied = resolvers.isEmpty() ? m_platform.machine->revert(linkIndex)
+                                                         : m_platform.machine->apply(linkIndex, resolvers);
+    if (!applied) {
+        log().error() << "Failed to apply the resolvers through" << m_platform.machine->name()
+                      << QString::fromStdString(applied.failure().text());
         return false;
     }
     return true;

@@ -251,16 +251,14 @@ bool LinuxRouter::flushDns()
 {
     if (OwnedDns::ownedDnsCommandPending())
         return false;
-    switch (m_platform.resolverCache->flush()) {
-    case ResolverCache::FlushResult::Flushed:
-        return true;
-    case ResolverCache::FlushResult::Failed:
+    const platform::Result<bool> flushed = m_platform.resolverCache->flush();
+    if (!flushed) {
+        log().warning() << "The resolver cache was not flushed:" << QString::fromStdString(flushed.failure().text());
         return false;
-    case ResolverCache::FlushResult::NothingCached:
-        log().info() << "The machine keeps no resolver cache: nothing to flush";
-        return true;
     }
-    return false;
+    if (!*flushed)
+        log().info() << "The machine keeps no resolver cache: nothing to flush";
+    return true;
 }
 
 void LinuxRouter::resetIpStack()

@@ -70,19 +70,19 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(mountUnavailable);
         const QString state = dir.filePath("state-etc");
         ResolvConfResolvers resolvers(QStringLiteral("/etc/resolv.conf"), state);
-        QCOMPARE(resolvers.apply(7, kTunnel), QString());
+        QVERIFY(resolvers.apply(7, kTunnel));
         QCOMPARE(readFile("/etc/resolv.conf"), ResolvConfResolvers::contentFor(kTunnel));
         QVERIFY(resolvers.holdsUserFile());
 
         // A second tunnel adds its servers; the first one's going leaves them.
-        QCOMPARE(resolvers.apply(9, kSecondTunnel), QString());
+        QVERIFY(resolvers.apply(9, kSecondTunnel));
         QCOMPARE(readFile("/etc/resolv.conf"), ResolvConfResolvers::contentFor(kTunnel + kSecondTunnel));
-        QCOMPARE(resolvers.revert(7), QString());
+        QVERIFY(resolvers.revert(7));
         QCOMPARE(readFile("/etc/resolv.conf"), ResolvConfResolvers::contentFor(kSecondTunnel));
-        QCOMPARE(resolvers.revert(9), QString());
+        QVERIFY(resolvers.revert(9));
         QCOMPARE(readFile("/etc/resolv.conf"), kUserFile);
         QVERIFY(!resolvers.holdsUserFile());
-        QCOMPARE(resolvers.flush(), MachineResolvers::FlushResult::NothingCached);
+        QCOMPARE(*resolvers.flush(), false);
     }
 
     // A service that died with the tunnel's servers in the file: the next
@@ -94,7 +94,7 @@ private slots:
         const QString state = dir.filePath("state-crash");
         {
             ResolvConfResolvers dead(QStringLiteral("/etc/resolv.conf"), state);
-            QCOMPARE(dead.apply(7, kTunnel), QString());
+            QVERIFY(dead.apply(7, kTunnel));
         }
         QCOMPARE(readFile("/etc/resolv.conf"), ResolvConfResolvers::contentFor(kTunnel));
         ResolvConfResolvers next(QStringLiteral("/etc/resolv.conf"), state);
@@ -113,11 +113,11 @@ private slots:
         QVERIFY(writeFile(target, kUserFile));
         QVERIFY(QFile::link(QStringLiteral("stub-resolv.conf"), path));
         ResolvConfResolvers resolvers(path, dir.filePath("state-link"));
-        QCOMPARE(resolvers.apply(3, kTunnel), QString());
+        QVERIFY(resolvers.apply(3, kTunnel));
         QVERIFY(!QFileInfo(path).isSymLink());
         QCOMPARE(readFile(path), ResolvConfResolvers::contentFor(kTunnel));
         QCOMPARE(readFile(target), kUserFile);
-        QCOMPARE(resolvers.revert(3), QString());
+        QVERIFY(resolvers.revert(3));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFile::symLinkTarget(path), target);
     }
@@ -147,16 +147,21 @@ private slots:
         QVERIFY(ResolvedResolvers::runsOn(client));
 
         ResolvedResolvers resolvers(client);
-        QCOMPARE(resolvers.apply(7, kSecondTunnel), QString());
-        QCOMPARE(resolvers.flush(), MachineResolvers::FlushResult::Flushed);
-        QCOMPARE(resolvers.revert(7), QString());
+        QVERIFY(resolvers.apply(7, kSecondTunnel));
+        QCOMPARE(*resolvers.flush(), true);
+        QVERIFY(resolvers.revert(7));
         QCOMPARE(fake.calls(), QStringList({ "SetLinkDNS 7 2:10.9.0.1,10:fd00::53", "SetLinkDomains 7 ~.",
                                              "SetLinkDefaultRoute 7 true", "FlushCaches", "RevertLink 7" }));
 
         // resolved gone: the calls fail, and say so.
         service.unregisterService(ResolvedResolvers::kService);
-        QVERIFY(!resolvers.apply(7, kTunnel).isEmpty());
-        QCOMPARE(resolvers.flush(), MachineResolvers::FlushResult::Failed);
+        const corvel::platform::Status applied = resolvers.apply(7, kTunnel);
+        QVERIFY(!applied);
+        QCOMPARE(applied.failure().call(), std::string("resolved SetLinkDNS"));
+        QVERIFY(!applied.failure().peerText().empty());
+        const corvel::platform::Result<bool> flushed = resolvers.flush();
+        QVERIFY(!flushed);
+        QCOMPARE(flushed.failure().call(), std::string("resolved FlushCaches"));
     }
 };
 

@@ -2,7 +2,7 @@
 
 namespace corvel {
 
-ResolverCache::FlushResult ScriptedResolverCache::flush()
+platform::Result<bool> ScriptedResolverCache::flush()
 {
     ++m_flushCount;
     return m_result;

@@ -8,13 +8,13 @@ namespace corvel {
 class ScriptedResolverCache : public ResolverCache
 {
 public:
-    FlushResult flush() override;
+    platform::Result<bool> flush() override;
 
-    void setResult(FlushResult result) { m_result = result; }
+    void setResult(const platform::Result<bool> &result) { m_result = result; }
     int flushCount() const { return m_flushCount; }
 
 private:
-    FlushResult m_result = FlushResult::Flushed;
+    platform::Result<bool> m_result = true;
     int m_flushCount = 0;
 };
 

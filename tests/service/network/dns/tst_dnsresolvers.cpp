@@ -48,24 +48,33 @@ public:
         QList<QHostAddress> servers; // empty: a revert
     };
 
-    QString apply(quint32 linkIndex, const QList<QHostAddress> &servers) override
+    platform::Status apply(quint32 linkIndex, const QList<QHostAddress> &servers) override
     {
         calls.append(Call { linkIndex, servers });
-        const QString error = scripted.isEmpty() ? QString() : scripted.takeFirst();
-        if (error.isEmpty())
+        const platform::Status answer = next();
+        if (answer)
             links.insert(linkIndex, servers);
-        return error;
+        return answer;
     }
-    QString revert(quint32 linkIndex) override
+    platform::Status revert(quint32 linkIndex) override
     {
         calls.append(Call { linkIndex, {} });
-        const QString error = scripted.isEmpty() ? QString() : scripted.takeFirst();
-        if (error.isEmpty())
+        const platform::Status answer = next();
+        if (answer)
             links.remove(linkIndex);
-        return error;
+        return answer;
     }
-    FlushResult flush() override { return FlushResult::NothingCached; }
+    platform::Result<bool> flush() override { return false; }
     QString name() const override { return QStringLiteral("the recorded resolvers"); }
+
+    // The next answer: the scripted refusal's words, or done.
+    platform::Status next()
+    {
+        const QString words = scripted.isEmpty() ? QString() : scripted.takeFirst();
+        if (words.isEmpty())
+            return {};
+        return platform::Failure::refused("resolvers", words.toStdString());
+    }
 
     QList<Call> calls;
     QStringList scripted;
@@ -158,7 +167,7 @@ private slots:
         LogMessages log;
         machine->scripted = { QStringLiteral("SetLinkDNS refused") };
         QVERIFY(!dns.updateResolvers("tun-a", { kFirst, kIpv6 }));
-        QVERIFY(log.contains("Failed to apply the resolvers through the recorded resolvers SetLinkDNS refused"));
+        QVERIFY(log.contains("Failed to apply the resolvers through the recorded resolvers resolvers refused: SetLinkDNS refused"));
         QCOMPARE(dns.recordedLinkIndex(), 7u);
         QVERIFY(dns.restoreResolvers());
         QCOMPARE(machine->calls.size(), 2);

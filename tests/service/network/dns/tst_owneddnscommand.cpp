@@ -161,21 +161,25 @@ private slots:
 
     void flushDnsAnswersTheResolverCacheAlone_data()
     {
-        QTest::addColumn<int>("cache");
+        // The cache's answer: flushed, nothing cached, or the flush refused.
+        QTest::addColumn<QString>("cache");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("flushed") << int(ResolverCache::FlushResult::Flushed) << true;
-        QTest::newRow("flush fails") << int(ResolverCache::FlushResult::Failed) << false;
-        QTest::newRow("nothing cached") << int(ResolverCache::FlushResult::NothingCached) << true;
+        QTest::newRow("flushed") << "flushed" << true;
+        QTest::newRow("flush fails") << "refused" << false;
+        QTest::newRow("nothing cached") << "nothing cached" << true;
     }
 
     // The cache's own flush is the whole job: no system tool starts, even
     // when the flush fails.
     void flushDnsAnswersTheResolverCacheAlone()
     {
-        QFETCH(int, cache);
+        QFETCH(QString, cache);
         QFETCH(bool, expected);
         ScriptedResolverCache resolverCache;
-        resolverCache.setResult(ResolverCache::FlushResult(cache));
+        if (cache == "refused")
+            resolverCache.setResult(platform::Failure::refused("resolved FlushCaches", "org.freedesktop.DBus.Error.Failed"));
+        else
+            resolverCache.setResult(cache == "flushed");
         RouterPlatform platform;
         platform.resolverCache = &resolverCache;
         LinuxRouter router(platform);
