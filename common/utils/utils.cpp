@@ -90,18 +90,13 @@ bool Utils::processIsRunning(const QString &executableFileName)
 
 bool Utils::processIsRunning(const QString &executableFileName, const ProcessList &processes)
 {
-    const ProcessSnapshot snapshot = processes.snapshot();
-    switch (snapshot.failure) {
-    case ProcessSnapshot::Failure::SnapshotUnavailable:
-        qWarning() << "Utils::processIsRunning: the process list could not be read";
+    const platform::Result<QStringList> names = processes.snapshot();
+    if (!names) {
+        qWarning().noquote() << "Utils::processIsRunning: the process list could not be read:"
+                             << QString::fromStdString(names.failure().text());
         return false;
-    case ProcessSnapshot::Failure::FirstEntryUnreadable:
-        qWarning() << "Utils::processIsRunning: the process list's first entry could not be read";
-        return false;
-    case ProcessSnapshot::Failure::None:
-        break;
     }
-    return snapshot.executableNames.contains(executableFileName, Qt::CaseInsensitive);
+    return names->contains(executableFileName, Qt::CaseInsensitive);
 }
 
 bool Utils::sendConsoleCtrlEvent(qint64 processId, ConsoleEvent event)

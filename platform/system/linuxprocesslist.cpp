@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+
+#include <cerrno>
+#include <memory>
+
 namespace corvel {
 
 namespace {
@@ -24,27 +29,34 @@ QString executableName(const QString &pidDir)
 
 } // namespace
 
-ProcessSnapshot LinuxProcessList::snapshot() const
+platform::Result<QStringList> LinuxProcessList::snapshot() const
 {
-    ProcessSnapshot result;
-    QDir proc(QStringLiteral("/proc"));
-    if (!proc.exists()) {
-        result.failure = ProcessSnapshot::Failure::SnapshotUnavailable;
-        return result;
-    }
-    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
+    const std::unique_ptr<DIR, int (*)(DIR *)> proc(::opendir("/proc"), &::closedir);
+    if (!proc)
+        return platform::Failure::system("opendir /proc", errno);
+    QStringList names;
+    for (;;) {
+        // readdir says an error apart from the end only through errno.
+        errno = 0;
+        const dirent *entry = ::readdir(proc.get());
+        if (!entry) {
+            if (errno != 0)
+                return platform::Failure::system("readdir /proc", errno);
+            break;
+        }
         bool isPid = false;
-        entry.toLongLong(&isPid);
+        const QString pid = QString::fromLatin1(entry->d_name);
+        pid.toLongLong(&isPid);
         if (!isPid)
             continue;
-        const QString name = executableName(proc.filePath(entry));
+        const QString name = executableName(QStringLiteral("/proc/") + pid);
         if (!name.isEmpty()) // kernel threads have no image
-            result.executableNames.append(name);
+            names.append(name);
     }
-    if (result.executableNames.isEmpty())
-        result.failure = ProcessSnapshot::Failure::FirstEntryUnreadable;
-    return result;
+    // This process at least runs: a list without it was not read.
+    if (names.isEmpty())
+        return platform::Failure::system("readdir /proc", ENOENT);
+    return names;
 }
 
 const ProcessList &ProcessList::system()

@@ -9,7 +9,7 @@ namespace corvel {
 class LinuxProcessList : public ProcessList
 {
 public:
-    ProcessSnapshot snapshot() const override;
+    platform::Result<QStringList> snapshot() const override;
 };
 
 } // namespace corvel

@@ -2,22 +2,17 @@
 
 #include <QStringList>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
-
-// The executable file names (no folder) of the processes running now.
-struct ProcessSnapshot
-{
-    enum class Failure { None, SnapshotUnavailable, FirstEntryUnreadable };
-
-    Failure failure = Failure::None;
-    QStringList executableNames;
-};
 
 class ProcessList
 {
 public:
     virtual ~ProcessList() = default;
-    virtual ProcessSnapshot snapshot() const = 0;
+    // The executable file names (no folder) of the processes running now, or
+    // the call that kept them from being read and its errno.
+    virtual platform::Result<QStringList> snapshot() const = 0;
 
     static const ProcessList &system();
 };

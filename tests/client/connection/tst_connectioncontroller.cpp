@@ -24,7 +24,7 @@ using namespace corvel::ipctest;
 namespace {
 
 // A process of the service's name with nothing serving its socket.
-const InMemoryProcessList kServiceNameOnly({ProcessSnapshot::Failure::None, {"init", "KestrelYard-service"}});
+const InMemoryProcessList kServiceNameOnly(QStringList {"init", "KestrelYard-service"});
 
 QJsonObject container(const QString &id)
 {

@@ -138,24 +138,25 @@ private slots:
 
     void processIsRunningOnASnapshot_data()
     {
+        // The errno the list could not be read with, 0 when it was read.
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("expected");
-        const int none = int(ProcessSnapshot::Failure::None);
-        QTest::newRow("same name") << none << "KestrelYard-service.exe" << true;
-        QTest::newRow("other letter case") << none << "kestrelyard-SERVICE.EXE" << true;
-        QTest::newRow("absent") << none << "openvpn.exe" << false;
-        QTest::newRow("part of a name") << none << "KestrelYard" << false;
-        QTest::newRow("empty name") << none << "" << false;
-        QTest::newRow("no snapshot") << int(ProcessSnapshot::Failure::SnapshotUnavailable) << "KestrelYard-service.exe" << false;
-        QTest::newRow("first entry unreadable") << int(ProcessSnapshot::Failure::FirstEntryUnreadable) << "KestrelYard-service.exe" << false;
+        QTest::newRow("same name") << 0 << "KestrelYard-service.exe" << true;
+        QTest::newRow("other letter case") << 0 << "kestrelyard-SERVICE.EXE" << true;
+        QTest::newRow("absent") << 0 << "openvpn.exe" << false;
+        QTest::newRow("part of a name") << 0 << "KestrelYard" << false;
+        QTest::newRow("empty name") << 0 << "" << false;
+        QTest::newRow("no snapshot") << ENOENT << "KestrelYard-service.exe" << false;
+        QTest::newRow("list unreadable") << EACCES << "KestrelYard-service.exe" << false;
     }
     void processIsRunningOnASnapshot()
     {
         QFETCH(int, failure);
         QFETCH(QString, name);
         QFETCH(bool, expected);
-        const InMemoryProcessList processes({ ProcessSnapshot::Failure(failure), { "init", "KestrelYard-service.exe" } });
+        const InMemoryProcessList processes(failure != 0 ? platform::Result<QStringList>(platform::Failure::system("opendir /proc", failure))
+                                                         : platform::Result<QStringList>(QStringList { "init", "KestrelYard-service.exe" }));
         QCOMPARE(Utils::processIsRunning(name, processes), expected);
     }
 

@@ -10,11 +10,11 @@ class TestLinuxProcessList : public QObject
 private slots:
     void containsThisProcess()
     {
-        const ProcessSnapshot snapshot = LinuxProcessList().snapshot();
-        QCOMPARE(snapshot.failure, ProcessSnapshot::Failure::None);
-        QVERIFY(snapshot.executableNames.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+        const platform::Result<QStringList> snapshot = LinuxProcessList().snapshot();
+        QVERIFY2(snapshot, snapshot ? "" : snapshot.failure().text().c_str());
+        QVERIFY(snapshot->contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         // Names only, never paths.
-        for (const QString &name : snapshot.executableNames)
+        for (const QString &name : *snapshot)
             QVERIFY2(!name.contains('/'), qPrintable(name));
     }
 };

@@ -56,11 +56,11 @@ public:
     // Null while stopped.
     corvel::ipctest::RecordingIpcService *recording() const { return m_service.get(); }
 
-    corvel::ProcessSnapshot snapshot() const override
+    corvel::platform::Result<QStringList> snapshot() const override
     {
-        corvel::ProcessSnapshot processes{corvel::ProcessSnapshot::Failure::None, {QStringLiteral("init")}};
+        QStringList processes { QStringLiteral("init") };
         if (isRunning())
-            processes.executableNames << QStringLiteral("KestrelYard-service");
+            processes << QStringLiteral("KestrelYard-service");
         return processes;
     }
 

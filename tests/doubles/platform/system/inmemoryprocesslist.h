@@ -4,15 +4,15 @@
 
 namespace corvel {
 
-// A fixed process snapshot, for tests.
+// A fixed process snapshot, or a failure to take one, for tests.
 class InMemoryProcessList : public ProcessList
 {
 public:
-    explicit InMemoryProcessList(ProcessSnapshot snapshot) : m_snapshot(std::move(snapshot)) {}
-    ProcessSnapshot snapshot() const override { return m_snapshot; }
+    explicit InMemoryProcessList(platform::Result<QStringList> snapshot) : m_snapshot(std::move(snapshot)) {}
+    platform::Result<QStringList> snapshot() const override { return m_snapshot; }
 
 private:
-    ProcessSnapshot m_snapshot;
+    platform::Result<QStringList> m_snapshot;
 };
 
 } // namespace corvel
