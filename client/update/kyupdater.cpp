@@ -309,7 +309,7 @@ void KyUpdater::verify()
 void KyUpdater::preflight()
 {
     const std::shared_ptr<KyUpdateVerification::ReadLock> lock = m_readLock;
-    if (!lock) {
+    if (!lock || !lock->holdsFile()) {
         fail(kVerifyError);
         return;
     }
@@ -321,7 +321,7 @@ void KyUpdater::preflight()
         m_verification.preflightLimitMs, m_verification.preflightGraceMs);
     // What runs is the held file that was verified, whatever the path names now.
     runner->begin(m_installerPath, { QStringLiteral("--check"), m_currentVersion },
-                  [lock](QProcess &process) { lock->file.start(process, process.arguments()); });
+                  [lock](QProcess &process) { lock->file->start(process, process.arguments()); });
 }
 
 void KyUpdater::onPreflightFinished(const KyOwnedUpdatePreflight::Result &result, const QString &targetVersion)
@@ -348,11 +348,12 @@ bool KyUpdater::launchInstaller(const QString &language)
     if (m_state != kReady || !m_readLock || !m_readLock->holdsFile()
         || !KyUpdateVerification::isHandOverLanguage(language))
         return false;
-    qint64 pid = 0;
     const QStringList arguments { QStringLiteral("--client-update"), QString::number(QCoreApplication::applicationPid()),
                                   language };
-    if (!m_readLock->file.startDetached(arguments, QFileInfo(m_installerPath).absolutePath(), &pid) || pid <= 0) {
-        qWarning("KY update hand-over failed: start");
+    const platform::Result<qint64> started =
+            m_readLock->file->startDetached(arguments, QFileInfo(m_installerPath).absolutePath());
+    if (!started) {
+        qWarning().noquote() << "KY update hand-over failed: start:" << QString::fromStdString(started.failure().text());
         fail(kInstallError);
         return false;
     }

@@ -35,11 +35,13 @@ bool verifyUpdateFile(const QString &path, const QString &sha256, qint64 bytes, 
 {
     if (!lock || !lock->holdsFile() || !settings.signatures)
         return false;
-    if (lock->file.size() != bytes)
+    const platform::Result<qint64> size = lock->file->size();
+    if (!size || *size != bytes)
         return false;
-    if (QString::fromLatin1(lock->file.sha256Hex()) != sha256)
+    const platform::Result<QByteArray> digest = lock->file->sha256Hex();
+    if (!digest || QString::fromLatin1(*digest) != sha256)
         return false;
-    return acceptsSignature(settings.signatures->check(path, lock->file.descriptor()), settings.expectedSigner);
+    return acceptsSignature(settings.signatures->check(path, lock->file->descriptor()), settings.expectedSigner);
 }
 
 bool acceptsSignature(const platform::CodeSignatureReport &report, const QString &expectedSigner)

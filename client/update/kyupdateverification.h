@@ -22,9 +22,10 @@ namespace KyUpdateVerification {
 struct ReadLock
 {
     explicit ReadLock(const QString &path) : file(PinnedExecutable::open(path)) {}
-    bool holdsFile() const { return file.refusal() == PinnedExecutable::Refusal::None; }
+    bool holdsFile() const { return file.ok(); }
 
-    const PinnedExecutable file;
+    // The file, or why it is not held.
+    const platform::Result<PinnedExecutable> file;
 };
 
 // The signature the installer must carry, and how the preflight may run.

@@ -31,8 +31,7 @@ PinnedExecutable::~PinnedExecutable()
         ::close(m_fd);
 }
 
-PinnedExecutable::PinnedExecutable(PinnedExecutable &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_refusal(other.m_refusal)
+PinnedExecutable::PinnedExecutable(PinnedExecutable &&other) noexcept : m_fd(std::exchange(other.m_fd, -1))
 {
 }
 
@@ -42,56 +41,51 @@ PinnedExecutable &PinnedExecutable::operator=(PinnedExecutable &&other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
-        m_refusal = other.m_refusal;
     }
     return *this;
 }
 
-PinnedExecutable PinnedExecutable::open(const QString &path)
+platform::Result<PinnedExecutable> PinnedExecutable::open(const QString &path)
 {
-    PinnedExecutable executable;
     const QByteArray nativePath = QFile::encodeName(path);
     struct stat linkStatus {};
-    if (::lstat(nativePath.constData(), &linkStatus) != 0 || !S_ISREG(linkStatus.st_mode)) {
-        executable.m_refusal = Refusal::NotARegularFile;
-        return executable;
+    if (::lstat(nativePath.constData(), &linkStatus) != 0)
+        return platform::Failure::system("lstat", errno);
+    if (!S_ISREG(linkStatus.st_mode)) {
+        const int why = S_ISDIR(linkStatus.st_mode) ? EISDIR : S_ISLNK(linkStatus.st_mode) ? ELOOP : EINVAL;
+        return platform::Failure::system("lstat", why);
     }
     const QFileInfo info(path);
-    if (info.canonicalFilePath().compare(info.absoluteFilePath(), Qt::CaseInsensitive) != 0) {
-        executable.m_refusal = Refusal::LinkedPath;
-        return executable;
-    }
-    executable.m_fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (info.canonicalFilePath().compare(info.absoluteFilePath(), Qt::CaseInsensitive) != 0)
+        return platform::Failure::system("realpath", ELOOP);
+    PinnedExecutable executable(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (executable.m_fd < 0)
+        return platform::Failure::system("open", errno);
     struct stat fileStatus {};
-    if (executable.m_fd < 0 || ::fstat(executable.m_fd, &fileStatus) != 0) {
-        executable.m_refusal = Refusal::Unreadable;
-        return executable;
-    }
+    if (::fstat(executable.m_fd, &fileStatus) != 0)
+        return platform::Failure::system("fstat", errno);
     // The file opened must be the one examined, and a regular file still.
-    if (!S_ISREG(fileStatus.st_mode) || fileStatus.st_ino != linkStatus.st_ino || fileStatus.st_dev != linkStatus.st_dev) {
-        executable.m_refusal = Refusal::NotARegularFile;
-        return executable;
-    }
+    if (!S_ISREG(fileStatus.st_mode) || fileStatus.st_ino != linkStatus.st_ino || fileStatus.st_dev != linkStatus.st_dev)
+        return platform::Failure::system("fstat", ESTALE);
     // Whoever may write the file or its folder could swap the program the
     // moment after it was checked.
+    if (writableByOthers(fileStatus))
+        return platform::Failure::system("file mode", EACCES);
     struct stat folderStatus {};
-    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folderStatus) != 0
-        || writableByOthers(folderStatus) || writableByOthers(fileStatus)) {
-        executable.m_refusal = Refusal::WritableByOthers;
-        return executable;
-    }
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folderStatus) != 0)
+        return platform::Failure::system("stat", errno);
+    if (writableByOthers(folderStatus))
+        return platform::Failure::system("folder mode", EACCES);
     return executable;
 }
 
-QByteArray PinnedExecutable::sha256Hex() const
+platform::Result<QByteArray> PinnedExecutable::sha256Hex() const
 {
-    if (m_fd < 0 || m_refusal != Refusal::None)
-        return {};
     // OpenSSL's digest: an installer of a hundred megabytes is hashed while
     // the user waits.
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return {};
+        return platform::Failure::refused("EVP_DigestInit_ex", "OpenSSL made no digest");
     std::vector<char> buffer(1 << 20);
     off_t offset = 0;
     for (;;) {
@@ -99,26 +93,26 @@ QByteArray PinnedExecutable::sha256Hex() const
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
-            return {};
+            return platform::Failure::system("pread", errno);
         if (read == 0)
             break;
         if (EVP_DigestUpdate(context.get(), buffer.data(), size_t(read)) != 1)
-            return {};
+            return platform::Failure::refused("EVP_DigestUpdate", "OpenSSL made no digest");
         offset += read;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return {};
+        return platform::Failure::refused("EVP_DigestFinal_ex", "OpenSSL made no digest");
     return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
 }
 
-qint64 PinnedExecutable::size() const
+platform::Result<qint64> PinnedExecutable::size() const
 {
     struct stat status {};
-    if (m_fd < 0 || m_refusal != Refusal::None || ::fstat(m_fd, &status) != 0)
-        return -1;
-    return status.st_size;
+    if (::fstat(m_fd, &status) != 0)
+        return platform::Failure::system("fstat", errno);
+    return qint64(status.st_size);
 }
 
 QString PinnedExecutable::imagePath() const
@@ -133,18 +127,15 @@ void PinnedExecutable::start(QProcess &process, const QStringList &arguments) co
     process.start(imagePath(), arguments);
 }
 
-bool PinnedExecutable::startDetached(const QStringList &arguments, const QString &workingDirectory, qint64 *pid) const
+platform::Result<qint64> PinnedExecutable::startDetached(const QStringList &arguments,
+                                                        const QString &workingDirectory) const
 {
-    if (m_fd < 0 || m_refusal != Refusal::None)
-        return false;
     qint64 started = 0;
     // The detached child inherits the descriptor up to its exec, so the entry
-    // names this very file there too.
+    // names this very file there too. Qt says no more than that it failed.
     if (!QProcess::startDetached(imagePath(), arguments, workingDirectory, &started) || started <= 0)
-        return false;
-    if (pid)
-        *pid = started;
-    return true;
+        return platform::Failure::refused("QProcess::startDetached", "the program did not start");
+    return started;
 }
 
 } // namespace corvel

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "platform/faults/result.h"
+
 class QProcess;
 
 namespace corvel {
@@ -16,43 +18,38 @@ namespace corvel {
 class PinnedExecutable
 {
 public:
-    enum class Refusal {
-        None,
-        NotARegularFile,   // missing, a folder, a device, or a symbolic link
-        LinkedPath,        // the path reaches the file through a link
-        Unreadable,
-        WritableByOthers,  // the file or its folder can be written by anyone but the owner
-    };
-
     ~PinnedExecutable();
     PinnedExecutable(PinnedExecutable &&other) noexcept;
     PinnedExecutable &operator=(PinnedExecutable &&other) noexcept;
     PinnedExecutable(const PinnedExecutable &) = delete;
     PinnedExecutable &operator=(const PinnedExecutable &) = delete;
 
-    // Opens the file at an absolute path; check refusal() before using it.
-    static PinnedExecutable open(const QString &path);
+    // Opens the file at an absolute path, or refuses it with the call that
+    // saw why and its errno: "lstat" with ENOENT (missing), EISDIR (a
+    // folder), ELOOP (a symbolic link) or EINVAL (no regular file);
+    // "realpath" with ELOOP when the path reaches the file through a link;
+    // "open" or "fstat" when it cannot be read, "fstat" with ESTALE when
+    // another file took its place meanwhile; "file mode" or "folder mode"
+    // with EACCES when anyone but the owner may write the file or its folder.
+    static platform::Result<PinnedExecutable> open(const QString &path);
 
-    Refusal refusal() const { return m_refusal; }
-    // The open file's descriptor, for reading it; -1 when the open was refused.
-    int descriptor() const { return m_refusal == Refusal::None ? m_fd : -1; }
-    // The open file's size in bytes; -1 when the open was refused.
-    qint64 size() const;
-    // SHA-256 of the open file's whole content, 64 lower-case hex digits;
-    // empty when it cannot be read.
-    QByteArray sha256Hex() const;
+    // The open file's descriptor, for reading it.
+    int descriptor() const { return m_fd; }
+    // The open file's size in bytes.
+    platform::Result<qint64> size() const;
+    // SHA-256 of the open file's whole content, 64 lower-case hex digits.
+    platform::Result<QByteArray> sha256Hex() const;
     // Starts the open file, not whatever the path names now.
     void start(QProcess &process, const QStringList &arguments) const;
     // Starts the open file as a process of its own that outlives this one,
-    // in `workingDirectory`. False when it did not start; else its id in `pid`.
-    bool startDetached(const QStringList &arguments, const QString &workingDirectory, qint64 *pid) const;
+    // in `workingDirectory`; its process id.
+    platform::Result<qint64> startDetached(const QStringList &arguments, const QString &workingDirectory) const;
 
 private:
-    PinnedExecutable() = default;
+    explicit PinnedExecutable(int fd) : m_fd(fd) {}
     QString imagePath() const;
 
     int m_fd = -1;
-    Refusal m_refusal = Refusal::None;
 };
 
 } // namespace corvel

@@ -92,8 +92,11 @@ QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argum
     const OwnedTapWaits &waits = m_settings.waits;
     const QDeadlineTimer deadline = isRemoval(command) ? std::min(QDeadlineTimer(waits.removalDeadline), limit) : limit;
 
-    const PinnedExecutable tool = PinnedExecutable::open(m_settings.toolPath);
-    if (tool.refusal() != PinnedExecutable::Refusal::None || !isAcceptedDigest(tool.sha256Hex()))
+    const platform::Result<PinnedExecutable> tool = PinnedExecutable::open(m_settings.toolPath);
+    if (!tool)
+        return giveUp(errorWord, owned_tap_error::kIdentity);
+    const platform::Result<QByteArray> digest = tool->sha256Hex();
+    if (!digest || !isAcceptedDigest(*digest))
         return giveUp(errorWord, owned_tap_error::kIdentity);
 
     QStringList arguments { command };
@@ -101,7 +104,7 @@ QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argum
         arguments.append(argument);
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
-    tool.start(process, arguments);
+    tool->start(process, arguments);
 
     const int startWait = boundedBy(waits.start, deadline);
     if (!process.waitForStarted(startWait)) {

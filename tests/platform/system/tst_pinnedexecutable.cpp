@@ -2,18 +2,18 @@
 #include <QTest>
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/system/pinnedexecutable.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
-using Refusal = PinnedExecutable::Refusal;
-
-Q_DECLARE_METATYPE(PinnedExecutable::Refusal)
 
 namespace {
 
@@ -53,9 +53,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("program");
         QVERIFY(copyExecutable(kEcho, path));
-        const PinnedExecutable program = PinnedExecutable::open(path);
-        QCOMPARE(program.refusal(), Refusal::None);
-        QCOMPARE(program.sha256Hex(), sha256Of(kEcho));
+        const corvel::platform::Result<PinnedExecutable> program = PinnedExecutable::open(path);
+        QVERIFY(program);
+        QCOMPARE(*program->sha256Hex(), sha256Of(kEcho));
 
         // The path is given another program after the check.
         const QString other = dir.filePath("other");
@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(sha256Of(path), sha256Of(kTrue));
 
         ky::test::TestProcess process;
-        program.start(process, { "checked" });
+        program->start(process, { "checked" });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.readAllStandardOutput(), QByteArray("checked\n"));
     }
@@ -72,21 +72,25 @@ private slots:
     void refusals_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::addColumn<Refusal>("refusal");
-        QTest::newRow("missing") << "missing" << Refusal::NotARegularFile;
-        QTest::newRow("folder") << "folder" << Refusal::NotARegularFile;
-        QTest::newRow("symbolic link") << "symlink" << Refusal::NotARegularFile;
-        QTest::newRow("through a linked folder") << "linked folder" << Refusal::LinkedPath;
-        QTest::newRow("folder writable by group") << "group folder" << Refusal::WritableByOthers;
-        QTest::newRow("folder writable by others") << "others folder" << Refusal::WritableByOthers;
-        QTest::newRow("file writable by others") << "others file" << Refusal::WritableByOthers;
-        QTest::newRow("private") << "private" << Refusal::None;
+        // The call that refused the file and its errno; empty when it is held.
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << "missing" << "lstat" << ENOENT;
+        QTest::newRow("folder") << "folder" << "lstat" << EISDIR;
+        QTest::newRow("symbolic link") << "symlink" << "lstat" << ELOOP;
+        QTest::newRow("device") << "device" << "lstat" << EINVAL;
+        QTest::newRow("through a linked folder") << "linked folder" << "realpath" << ELOOP;
+        QTest::newRow("folder writable by group") << "group folder" << "folder mode" << EACCES;
+        QTest::newRow("folder writable by others") << "others folder" << "folder mode" << EACCES;
+        QTest::newRow("file writable by others") << "others file" << "file mode" << EACCES;
+        QTest::newRow("private") << "private" << QString() << 0;
     }
 
     void refusals()
     {
         QFETCH(QString, setup);
-        QFETCH(Refusal, refusal);
+        QFETCH(QString, call);
+        QFETCH(int, error);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("bin"));
         const QString folder = dir.filePath("bin");
@@ -98,6 +102,8 @@ private slots:
             path = folder + "/absent";
         } else if (setup == "folder") {
             path = folder;
+        } else if (setup == "device") {
+            path = QStringLiteral("/dev/null");
         } else if (setup == "symlink") {
             QVERIFY(QFile::link(folder + "/program", folder + "/link"));
             path = folder + "/link";
@@ -112,9 +118,15 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0757) == 0);
         }
 
-        const PinnedExecutable program = PinnedExecutable::open(path);
-        QCOMPARE(program.refusal(), refusal);
-        QCOMPARE(program.sha256Hex().isEmpty(), refusal != Refusal::None);
+        const corvel::platform::Result<PinnedExecutable> program = PinnedExecutable::open(path);
+        QCOMPARE(program.ok(), call.isEmpty());
+        if (program) {
+            QCOMPARE(*program->sha256Hex(), sha256Of(kEcho));
+            QCOMPARE(*program->size(), QFileInfo(path).size());
+            return;
+        }
+        QCOMPARE(QString::fromStdString(program.failure().call()), call);
+        QCOMPARE(program.failure().errorNumber(), error);
     }
 };
 
