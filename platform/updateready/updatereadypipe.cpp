@@ -47,34 +47,35 @@ QString UpdateReadyPipe::pathFor(const QByteArray &nonce)
     return QDir(folder).filePath(QStringLiteral("KYUpdate-ready-") + QString::fromLatin1(nonce));
 }
 
-UpdateReadyPipe::Open UpdateReadyPipe::open(const QByteArray &nonce)
+Status UpdateReadyPipe::open(const QByteArray &nonce)
 {
     close();
     const QByteArray path = QFile::encodeName(pathFor(nonce));
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
-        return Open::Failed;
+        return Failure::system("connect", path.isEmpty() ? ENOENT : ENAMETOOLONG);
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
 
+    int error = ENOENT;
     for (int attempt = 1; attempt <= m_waits.openAttempts; ++attempt) {
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
-            return Open::Failed;
+            return Failure::system("socket", errno);
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
             m_fd = fd;
-            return Open::Opened;
+            return {};
         }
-        const int error = errno;
+        error = errno;
         ::close(fd);
         // Not there yet, a name without a listener, or a full queue: the
         // pipe's "not found" and "busy".
         if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN)
-            return Open::Failed;
+            return Failure::system("connect", error);
         if (attempt < m_waits.openAttempts)
             m_waits.sleep(m_waits.retryDelayMs);
     }
-    return Open::NotReached;
+    return Failure::system("connect", error);
 }
 
 std::optional<qint64> UpdateReadyPipe::serverProcessId() const
@@ -84,33 +85,52 @@ std::optional<qint64> UpdateReadyPipe::serverProcessId() const
     return PeerIdentity::system().clientProcessId(m_fd);
 }
 
-bool UpdateReadyPipe::waitFor(short events, int limitMs)
+Status UpdateReadyPipe::waitFor(short events, int limitMs)
 {
+    if (m_fd < 0)
+        return Failure::system("poll", EBADF);
     pollfd descriptor { m_fd, events, 0 };
     int ready;
     do {
         ready = m_waits.poll(&descriptor, limitMs);
     } while (ready < 0 && errno == EINTR);
-    return ready > 0 && (descriptor.revents & events);
+    if (ready < 0)
+        return Failure::system("poll", errno);
+    if (ready == 0)
+        return Failure::system("poll", ETIMEDOUT);
+    // Ready for something else: the other end hung up or the pipe broke.
+    if (!(descriptor.revents & events))
+        return Failure::system("poll", ECONNRESET);
+    return {};
 }
 
-bool UpdateReadyPipe::write(const QByteArray &message)
+Status UpdateReadyPipe::write(const QByteArray &message)
 {
-    if (m_fd < 0 || !waitFor(POLLOUT, m_waits.writeLimitMs))
-        return false;
+    if (const Status ready = waitFor(POLLOUT, m_waits.writeLimitMs); !ready)
+        return ready;
     const ssize_t written = ::send(m_fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
-    return written == message.size();
+    if (written < 0)
+        return Failure::system("send", errno);
+    if (written != message.size())
+        return Failure::system("send", EMSGSIZE);
+    return {};
 }
 
-std::optional<QByteArray> UpdateReadyPipe::read(int capacity)
+Result<QByteArray> UpdateReadyPipe::read(int capacity)
 {
-    if (m_fd < 0 || capacity <= 0 || !waitFor(POLLIN, m_waits.readLimitMs))
-        return std::nullopt;
+    if (capacity <= 0)
+        return Failure::system("recv", EINVAL);
+    if (const Status ready = waitFor(POLLIN, m_waits.readLimitMs); !ready)
+        return ready.failure();
     QByteArray message(capacity, Qt::Uninitialized);
     // MSG_TRUNC answers the message's real length, so a longer one is seen.
     const ssize_t length = ::recv(m_fd, message.data(), size_t(capacity), MSG_TRUNC);
-    if (length <= 0 || length > capacity)
-        return std::nullopt;
+    if (length < 0)
+        return Failure::system("recv", errno);
+    if (length == 0)
+        return Failure::system("recv", ENODATA);
+    if (length > capacity)
+        return Failure::system("recv", EMSGSIZE);
     message.truncate(qsizetype(length));
     return message;
 }

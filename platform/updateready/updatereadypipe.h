@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/faults/result.h"
+
 struct pollfd;
 
 namespace corvel::platform {
@@ -32,12 +34,6 @@ public:
         static Waits product();
     };
 
-    enum class Open {
-        Opened,
-        NotReached, // the pipe did not appear, or stayed busy, through every attempt
-        Failed,     // any other error, at once
-    };
-
     explicit UpdateReadyPipe(Waits waits = Waits::product());
     ~UpdateReadyPipe();
     UpdateReadyPipe(const UpdateReadyPipe &) = delete;
@@ -47,20 +43,25 @@ public:
     // the user's runtime folder. The nonce must have been checked already.
     static QString pathFor(const QByteArray &nonce);
 
-    Open open(const QByteArray &nonce);
+    // Connects, trying again while the pipe is not there yet or busy; the
+    // call that failed and its errno otherwise ("connect" with ENOENT,
+    // ECONNREFUSED or EAGAIN when it stayed so through every attempt).
+    Status open(const QByteArray &nonce);
     // The process that created the pipe, as the system reports it for the
     // open connection; empty when not open or unknown.
     std::optional<qint64> serverProcessId() const;
-    // The whole message in one write; false when not all of it went within
-    // the write limit.
-    bool write(const QByteArray &message);
-    // One message of at most `capacity` bytes within the read limit; empty
-    // on time-out, error, end, an empty message or one longer than that.
-    std::optional<QByteArray> read(int capacity);
+    // The whole message in one write within the write limit; "poll" with
+    // ETIMEDOUT when the pipe took none, "send" with EMSGSIZE when it took
+    // part of it.
+    Status write(const QByteArray &message);
+    // One message of at most `capacity` bytes within the read limit; "poll"
+    // with ETIMEDOUT when none came, "recv" with ENODATA for an empty
+    // message or the end, with EMSGSIZE for a longer one.
+    Result<QByteArray> read(int capacity);
 
 private:
     void close();
-    bool waitFor(short events, int limitMs);
+    Status waitFor(short events, int limitMs);
 
     Waits m_waits;
     int m_fd = -1;

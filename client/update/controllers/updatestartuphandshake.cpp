@@ -1,5 +1,6 @@
 #include "client/update/controllers/updatestartuphandshake.h"
 
+#include <QDebug>
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
@@ -66,14 +67,23 @@ bool UpdateStartupHandshake::run(const QByteArray &nonce, const Settings &settin
     if (!isValidNonce(nonce))
         return false;
     platform::UpdateReadyPipe pipe(settings.waits);
-    if (pipe.open(nonce) != platform::UpdateReadyPipe::Open::Opened)
+    if (const platform::Status opened = pipe.open(nonce); !opened) {
+        qInfo().noquote() << "The updater's pipe was not reached:" << QString::fromStdString(opened.failure().text());
         return false;
+    }
     if (!serverIsSignedUpdater(pipe, settings))
         return false;
-    if (!pipe.write(kReadyMessage))
+    if (const platform::Status written = pipe.write(kReadyMessage); !written) {
+        qInfo().noquote() << "The updater was not told the client is ready:"
+                          << QString::fromStdString(written.failure().text());
         return false;
-    const std::optional<QByteArray> reply = pipe.read(kReplyCapacity);
-    return reply && reply->size() < kReplyCapacity && *reply == kAcceptance;
+    }
+    const platform::Result<QByteArray> reply = pipe.read(kReplyCapacity);
+    if (!reply) {
+        qInfo().noquote() << "The updater gave no answer:" << QString::fromStdString(reply.failure().text());
+        return false;
+    }
+    return reply->size() < kReplyCapacity && *reply == kAcceptance;
 }
 
 void UpdateStartupHandshake::start(QObject *context, const QByteArray &nonce, const Settings &settings, Done done)
