@@ -13,23 +13,17 @@ namespace corvel::platform {
 
 namespace {
 
-QString failure(const char *call, int error)
-{
-    return QStringLiteral("%1: %2").arg(QLatin1String(call), QString::fromLocal8Bit(std::strerror(error)));
-}
-
 // The user's primary group and all its groups, from the user database.
-bool userGroups(uid_t user, gid_t &group, std::vector<gid_t> &groups, QString &error)
+Status userGroups(uid_t user, gid_t &group, std::vector<gid_t> &groups)
 {
     std::vector<char> buffer(16384);
     passwd entry {};
     passwd *found = nullptr;
     const int result = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
-    if (result != 0 || !found) {
-        error = result != 0 ? failure("getpwuid_r", result)
-                            : QStringLiteral("user %1 is not in the user database").arg(user);
-        return false;
-    }
+    if (result != 0)
+        return Failure::system("getpwuid_r", result);
+    if (!found)
+        return Failure::refused("getpwuid_r", "user " + std::to_string(user) + " is not in the user database");
     group = entry.pw_gid;
     // The first call with no room tells the number; groups may change in between.
     int count = 0;
@@ -37,11 +31,10 @@ bool userGroups(uid_t user, gid_t &group, std::vector<gid_t> &groups, QString &e
         groups.resize(std::size_t(count));
         if (::getgrouplist(entry.pw_name, group, groups.data(), &count) >= 0) {
             groups.resize(std::size_t(count));
-            return true;
+            return {};
         }
     }
-    error = QStringLiteral("the groups of user %1 cannot be listed").arg(user);
-    return false;
+    return Failure::system("getgrouplist", ERANGE);
 }
 
 } // namespace
@@ -53,7 +46,8 @@ ActingAsUser::ActingAsUser(quint32 userId)
         return;
     gid_t group = 0;
     std::vector<gid_t> groups;
-    if (!userGroups(user, group, groups, m_error))
+    m_status = userGroups(user, group, groups);
+    if (!m_status)
         return;
 
     m_ownUser = ::geteuid();
@@ -61,22 +55,22 @@ ActingAsUser::ActingAsUser(quint32 userId)
     const int ownCount = ::getgroups(0, nullptr);
     m_ownGroups.resize(std::size_t(std::max(ownCount, 0)));
     if (ownCount < 0 || ::getgroups(ownCount, m_ownGroups.data()) != ownCount) {
-        m_error = failure("getgroups", errno);
+        m_status = Failure::system("getgroups", errno);
         return;
     }
     // Groups and group first: once the user id is the user's, they can no
     // longer be changed.
     if (::setgroups(groups.size(), groups.data()) != 0) {
-        m_error = failure("setgroups", errno);
+        m_status = Failure::system("setgroups", errno);
         return;
     }
     if (::setegid(group) != 0) {
-        m_error = failure("setegid", errno);
+        m_status = Failure::system("setegid", errno);
         [[maybe_unused]] const int restored = ::setgroups(m_ownGroups.size(), m_ownGroups.data());
         return;
     }
     if (::seteuid(user) != 0) {
-        m_error = failure("seteuid", errno);
+        m_status = Failure::system("seteuid", errno);
         [[maybe_unused]] const int restoredGroup = ::setegid(m_ownGroup);
         [[maybe_unused]] const int restoredGroups = ::setgroups(m_ownGroups.size(), m_ownGroups.data());
         return;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/faults/result.h"
+
 namespace corvel::platform {
 
 // While it lives, the whole process (every thread) acts as another user: its
@@ -21,15 +23,16 @@ public:
     ActingAsUser(const ActingAsUser &) = delete;
     ActingAsUser &operator=(const ActingAsUser &) = delete;
 
-    // Empty once the process acts as the user, else the call that failed and why.
-    QString error() const { return m_error; }
+    // Done once the process acts as the user, else the call that failed and
+    // its errno, or why in words.
+    const Status &status() const { return m_status; }
 
 private:
     bool m_switched = false;
     uid_t m_ownUser = 0;
     gid_t m_ownGroup = 0;
     std::vector<gid_t> m_ownGroups;
-    QString m_error;
+    Status m_status;
 };
 
 } // namespace corvel::platform

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include "platform/faults/result.h"
 
 namespace corvel::platform {
 
@@ -26,33 +26,25 @@ struct ShellStartRequest
     QString folder;
 };
 
-// How a start request ended; the words say why when it did not start.
-struct ShellStartResult
-{
-    enum class Outcome {
-        Started,
-        NoLauncher,      // the session has no launcher that can be reached
-        CannotActAsUser, // this process cannot take the session user's identity
-        Refused,         // the launcher refused the request
-    };
-
-    Outcome outcome = Outcome::Started;
-    QString why;
-};
-
 // The interactive user's desktop, whose own launcher starts programs as that
 // user, in that user's session, with that user's rights.
 class DesktopShell
 {
 public:
+    // The calls a start that failed names: the session's launcher could not
+    // be reached, or it refused the request (in its own words). Any other
+    // call is a step of taking on the session user's identity.
+    static constexpr char kLauncherCall[] = "user service manager";
+    static constexpr char kStartCall[] = "StartTransientUnit";
+
     virtual ~DesktopShell() = default;
 
-    // The active graphical session at the machine's seat; none, with why,
-    // when there is no such session.
-    virtual std::optional<DesktopSession> activeSession(QString &why) = 0;
+    // The active graphical session at the machine's seat, or why there is
+    // none: logind's answer ("logind") in words.
+    virtual Result<DesktopSession> activeSession() = 0;
     // Hands the request to the session's launcher, reached as the session's
     // user; the program never becomes a child of this process.
-    virtual ShellStartResult start(const DesktopSession &session, const ShellStartRequest &request) = 0;
+    virtual Status start(const DesktopSession &session, const ShellStartRequest &request) = 0;
 };
 
 } // namespace corvel::platform

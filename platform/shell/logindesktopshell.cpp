@@ -13,31 +13,31 @@ LogindDesktopShell::LogindDesktopShell(const QDBusConnection &systemBus) : m_sys
 {
 }
 
-std::optional<DesktopSession> LogindDesktopShell::activeSession(QString &why)
+Result<DesktopSession> LogindDesktopShell::activeSession()
 {
     if (!m_systemBus)
         m_systemBus = QDBusConnection::systemBus();
-    return LogindSeat(*m_systemBus).activeGraphicalSession(why);
+    return LogindSeat(*m_systemBus).activeGraphicalSession();
 }
 
-ShellStartResult LogindDesktopShell::start(const DesktopSession &session, const ShellStartRequest &request)
+Status LogindDesktopShell::start(const DesktopSession &session, const ShellStartRequest &request)
 {
-    using Outcome = ShellStartResult::Outcome;
     // The user's bus admits only its user; the connection is made, and used,
     // while the whole process acts as that user.
     const ActingAsUser user(session.userId);
-    if (!user.error().isEmpty())
-        return { Outcome::CannotActAsUser, user.error() };
+    if (!user.status())
+        return user.status();
     const QString connectionName = QStringLiteral("ky-user-bus-") + QUuid::createUuid().toString(QUuid::Id128);
-    ShellStartResult result;
+    Status result;
     {
         const QDBusConnection bus =
             QDBusConnection::connectToBus(UserServiceManager::busAddress(session.runtimeFolder), connectionName);
         if (bus.isConnected())
             result = UserServiceManager(bus).start(request);
         else
-            result = { Outcome::NoLauncher, QStringLiteral("the bus of user %1 cannot be reached: %2")
-                                                .arg(QString::number(session.userId), bus.lastError().message()) };
+            result = Failure::refused(kLauncherCall, QStringLiteral("the bus of user %1 cannot be reached: %2")
+                                                            .arg(QString::number(session.userId), bus.lastError().message())
+                                                            .toStdString());
     }
     // Closed before the process is itself again.
     QDBusConnection::disconnectFromBus(connectionName);

@@ -18,8 +18,8 @@ public:
     LogindDesktopShell() = default;
     explicit LogindDesktopShell(const QDBusConnection &systemBus);
 
-    std::optional<DesktopSession> activeSession(QString &why) override;
-    ShellStartResult start(const DesktopSession &session, const ShellStartRequest &request) override;
+    Result<DesktopSession> activeSession() override;
+    Status start(const DesktopSession &session, const ShellStartRequest &request) override;
 
 private:
     std::optional<QDBusConnection> m_systemBus;

@@ -29,6 +29,12 @@ QString errorWords(const QDBusMessage &reply)
     return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
 }
 
+// Why no session is taken, in words.
+Failure noSession(const QString &why)
+{
+    return Failure::refused("logind", why.toStdString());
+}
+
 // A reference of logind's, (so) or (uo): an id or user id and an object path.
 template <typename Id>
 bool readReference(const QVariant &value, const QString &signature, Id &id, QString &path)
@@ -60,88 +66,66 @@ QDBusMessage LogindSeat::call(const QString &path, const QString &interface, con
     return m_bus.call(message, QDBus::Block, kLogindCallTimeoutMs);
 }
 
-std::optional<QVariantMap> LogindSeat::properties(const QString &path, const QString &interface, QString &why) const
+Result<QVariantMap> LogindSeat::properties(const QString &path, const QString &interface) const
 {
     const QDBusMessage reply = call(path, kPropertiesInterface, QStringLiteral("GetAll"), { interface });
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        why = QStringLiteral("logind does not tell %1: %2").arg(path, errorWords(reply));
-        return std::nullopt;
-    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return noSession(QStringLiteral("logind does not tell %1: %2").arg(path, errorWords(reply)));
     return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
 }
 
-std::optional<QVariant> LogindSeat::property(const QString &path, const QString &interface, const QString &name,
-                                             QString &why) const
+Result<QVariant> LogindSeat::property(const QString &path, const QString &interface, const QString &name) const
 {
     const QDBusMessage reply = call(path, kPropertiesInterface, QStringLiteral("Get"), { interface, name });
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        why = QStringLiteral("logind does not tell the %1 of %2: %3").arg(name, path, errorWords(reply));
-        return std::nullopt;
-    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return noSession(QStringLiteral("logind does not tell the %1 of %2: %3").arg(name, path, errorWords(reply)));
     return qdbus_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
 }
 
-std::optional<DesktopSession> LogindSeat::activeGraphicalSession(QString &why) const
+Result<DesktopSession> LogindSeat::activeGraphicalSession() const
 {
-    if (!m_bus.isConnected()) {
-        why = QStringLiteral("no system bus: %1").arg(m_bus.lastError().message());
-        return std::nullopt;
-    }
+    if (!m_bus.isConnected())
+        return noSession(QStringLiteral("no system bus: %1").arg(m_bus.lastError().message()));
     const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
-    if (!present.isValid() || !present.value()) {
-        why = QStringLiteral("logind is not on the system bus");
-        return std::nullopt;
-    }
+    if (!present.isValid() || !present.value())
+        return noSession(QStringLiteral("logind is not on the system bus"));
 
     const QDBusMessage seatReply = call(kManagerPath, kManagerInterface, QStringLiteral("GetSeat"), { kSeat });
-    if (seatReply.type() != QDBusMessage::ReplyMessage || seatReply.arguments().size() != 1) {
-        why = QStringLiteral("logind has no %1: %2").arg(kSeat, errorWords(seatReply));
-        return std::nullopt;
-    }
+    if (seatReply.type() != QDBusMessage::ReplyMessage || seatReply.arguments().size() != 1)
+        return noSession(QStringLiteral("logind has no %1: %2").arg(kSeat, errorWords(seatReply)));
     const QString seatPath = qdbus_cast<QDBusObjectPath>(seatReply.arguments().constFirst()).path();
-    const std::optional<QVariant> active = property(seatPath, kSeatInterface, QStringLiteral("ActiveSession"), why);
+    const Result<QVariant> active = property(seatPath, kSeatInterface, QStringLiteral("ActiveSession"));
     if (!active)
-        return std::nullopt;
+        return active.failure();
     DesktopSession session;
     QString sessionPath;
     if (!readReference(*active, QStringLiteral("(so)"), session.id, sessionPath) || session.id.isEmpty()
-        || sessionPath == QLatin1String("/")) {
-        why = QStringLiteral("no session is active at %1").arg(kSeat);
-        return std::nullopt;
-    }
+        || sessionPath == QLatin1String("/"))
+        return noSession(QStringLiteral("no session is active at %1").arg(kSeat));
 
-    const std::optional<QVariantMap> details = properties(sessionPath, kSessionInterface, why);
+    const Result<QVariantMap> details = properties(sessionPath, kSessionInterface);
     if (!details)
-        return std::nullopt;
+        return details.failure();
     const QString type = details->value(QStringLiteral("Type")).toString();
     const QString kind = details->value(QStringLiteral("Class")).toString();
-    if (!kGraphicalTypes.contains(type)) {
-        why = QStringLiteral("session %1 at %2 is not graphical (type \"%3\")").arg(session.id, kSeat, type);
-        return std::nullopt;
-    }
-    if (details->value(QStringLiteral("Remote")).toBool()) {
-        why = QStringLiteral("session %1 at %2 is a remote session").arg(session.id, kSeat);
-        return std::nullopt;
-    }
-    if (kind != QLatin1String("user")) {
-        why = QStringLiteral("session %1 at %2 is not a user's session (class \"%3\")").arg(session.id, kSeat, kind);
-        return std::nullopt;
-    }
+    if (!kGraphicalTypes.contains(type))
+        return noSession(QStringLiteral("session %1 at %2 is not graphical (type \"%3\")").arg(session.id, kSeat, type));
+    if (details->value(QStringLiteral("Remote")).toBool())
+        return noSession(QStringLiteral("session %1 at %2 is a remote session").arg(session.id, kSeat));
+    if (kind != QLatin1String("user"))
+        return noSession(
+                QStringLiteral("session %1 at %2 is not a user's session (class \"%3\")").arg(session.id, kSeat, kind));
     QString userPath;
-    if (!readReference(details->value(QStringLiteral("User")), QStringLiteral("(uo)"), session.userId, userPath)) {
-        why = QStringLiteral("logind names no user of session %1").arg(session.id);
-        return std::nullopt;
-    }
+    if (!readReference(details->value(QStringLiteral("User")), QStringLiteral("(uo)"), session.userId, userPath))
+        return noSession(QStringLiteral("logind names no user of session %1").arg(session.id));
 
-    const std::optional<QVariant> runtimePath = property(userPath, kUserInterface, QStringLiteral("RuntimePath"), why);
+    const Result<QVariant> runtimePath = property(userPath, kUserInterface, QStringLiteral("RuntimePath"));
     if (!runtimePath)
-        return std::nullopt;
+        return runtimePath.failure();
     session.runtimeFolder = runtimePath->toString();
-    if (!session.runtimeFolder.startsWith(u'/')) {
-        why = QStringLiteral("user %1 of session %2 has no runtime folder")
-                  .arg(QString::number(session.userId), session.id);
-        return std::nullopt;
-    }
+    if (!session.runtimeFolder.startsWith(u'/'))
+        return noSession(QStringLiteral("user %1 of session %2 has no runtime folder")
+                                 .arg(QString::number(session.userId), session.id));
     return session;
 }
 

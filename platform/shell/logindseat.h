@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QVariantMap>
 
-#include <optional>
 
 #include "platform/shell/desktopshell.h"
 
@@ -20,14 +19,14 @@ public:
 
     explicit LogindSeat(const QDBusConnection &systemBus);
 
-    // The session with its user and the user's runtime folder; none, with
-    // why, when there is no such session or logind cannot be asked.
-    std::optional<DesktopSession> activeGraphicalSession(QString &why) const;
+    // The session with its user and the user's runtime folder; else why
+    // there is no such session or logind cannot be asked ("logind", in
+    // words).
+    Result<DesktopSession> activeGraphicalSession() const;
 
 private:
-    std::optional<QVariant> property(const QString &path, const QString &interface, const QString &name,
-                                     QString &why) const;
-    std::optional<QVariantMap> properties(const QString &path, const QString &interface, QString &why) const;
+    Result<QVariant> property(const QString &path, const QString &interface, const QString &name) const;
+    Result<QVariantMap> properties(const QString &path, const QString &interface) const;
     QDBusMessage call(const QString &path, const QString &interface, const QString &method,
                       const QList<QVariant> &arguments) const;
 

@@ -156,12 +156,11 @@ QString UserServiceManager::busAddress(const QString &runtimeFolder)
     return QStringLiteral("unix:path=") + escaped;
 }
 
-ShellStartResult UserServiceManager::start(const ShellStartRequest &request)
+Status UserServiceManager::start(const ShellStartRequest &request)
 {
-    using Outcome = ShellStartResult::Outcome;
     const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
     if (!present.isValid() || !present.value())
-        return { Outcome::NoLauncher, QStringLiteral("the user's service manager is not on the user's bus") };
+        return Failure::refused(DesktopShell::kLauncherCall, "the user's service manager is not on the user's bus");
 
     const Command command { request.program, QStringList { request.program } + request.arguments, false };
     const QList<Property> properties {
@@ -177,9 +176,11 @@ ShellStartResult UserServiceManager::start(const ShellStartRequest &request)
             << QVariant::fromValue(QList<AuxiliaryUnit>());
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, kUserManagerCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return { Outcome::Refused, QStringLiteral("the user's service manager refused to start %1: %2: %3")
-                                       .arg(request.program, reply.errorName(), reply.errorMessage()) };
-    return { Outcome::Started, {} };
+        return Failure::refused(DesktopShell::kStartCall,
+                                QStringLiteral("the user's service manager refused to start %1: %2: %3")
+                                        .arg(request.program, reply.errorName(), reply.errorMessage())
+                                        .toStdString());
+    return {};
 }
 
 } // namespace corvel::platform

@@ -24,7 +24,7 @@ public:
     // Started once the manager took the request; it runs the program as a
     // service of its own, "app-<program>@<random>.service", which goes
     // away once the program ends.
-    ShellStartResult start(const ShellStartRequest &request);
+    Status start(const ShellStartRequest &request);
 
 private:
     QDBusConnection m_bus;

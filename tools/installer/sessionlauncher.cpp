@@ -24,6 +24,13 @@ const QByteArray kSelfTestOption = QByteArrayLiteral("--self-test");
 const QString kClientBaseName = QStringLiteral("KestrelYard");
 const QString kNoUsableSession = QStringLiteral("no usable desktop session: ");
 
+// What a failure says to the user: a peer's or the shell's words as they
+// are, else the call and its errno.
+QString wordsOf(const platform::Failure &failure)
+{
+    return QString::fromStdString(failure.peerText().empty() ? failure.text() : failure.peerText());
+}
+
 // The target held open for reading from its check to its start.
 class HeldFile
 {
@@ -105,28 +112,25 @@ int SessionLauncher::launch(const QByteArray &language)
     const HeldFile held(target);
     if (!held.isOpen())
         return targetUnreadable;
-    QString why;
-    const std::optional<platform::DesktopSession> session = m_shell.activeSession(why);
-    if (!session || !sessionIsUsable(*session, why))
+    const platform::Result<platform::DesktopSession> session = m_shell.activeSession();
+    if (!session)
+        return fail(noUsableShell, kNoUsableSession + wordsOf(session.failure()));
+    if (QString why; !sessionIsUsable(*session, why))
         return fail(noUsableShell, kNoUsableSession + why);
 
     QStringList arguments { QStringLiteral("--") + installer_options::launch };
     if (!language.isEmpty())
         arguments << QStringLiteral("--") + installer_options::language << QString::fromLatin1(language);
 
-    using Outcome = platform::ShellStartResult::Outcome;
-    const platform::ShellStartResult result = m_shell.start(*session, { target, arguments, folder });
-    switch (result.outcome) {
-    case Outcome::Started:
+    const platform::Status result = m_shell.start(*session, { target, arguments, folder });
+    if (result)
         return started;
-    case Outcome::NoLauncher:
-        return fail(noUsableShell, kNoUsableSession + result.why);
-    case Outcome::CannotActAsUser:
-        return fail(apartmentFailed, QStringLiteral("cannot act as the session's user: ") + result.why);
-    case Outcome::Refused:
-        break;
-    }
-    return fail(shellRefused, QStringLiteral("the session did not start the client: ") + result.why);
+    const std::string &call = result.failure().call();
+    if (call == platform::DesktopShell::kLauncherCall)
+        return fail(noUsableShell, kNoUsableSession + wordsOf(result.failure()));
+    if (call == platform::DesktopShell::kStartCall)
+        return fail(shellRefused, QStringLiteral("the session did not start the client: ") + wordsOf(result.failure()));
+    return fail(apartmentFailed, QStringLiteral("cannot act as the session's user: ") + wordsOf(result.failure()));
 }
 
 // The client runs neither as root nor as anyone but who asked: the session

@@ -81,11 +81,11 @@ private slots:
         for (const LogindMock::Session &added : sessions)
             QCOMPARE(m_logind.addSession(added), QString());
 
-        QString said;
-        const std::optional<DesktopSession> found =
-            LogindSeat(m_bus.connect(QStringLiteral("seat"))).activeGraphicalSession(said);
-        QCOMPARE(found.has_value(), !id.isEmpty());
+        const Result<DesktopSession> found = LogindSeat(m_bus.connect(QStringLiteral("seat"))).activeGraphicalSession();
+        QCOMPARE(found.ok(), !id.isEmpty());
         if (!found) {
+            QCOMPARE(found.failure().call(), std::string("logind"));
+            const QString said = QString::fromStdString(found.failure().peerText());
             QVERIFY2(said.startsWith(why), qPrintable(said));
             return;
         }
@@ -102,10 +102,8 @@ private slots:
         QCOMPARE(m_logind.reset(), QString());
         QCOMPARE(m_logind.addSession(session("2", 1000)), QString());
         QCOMPARE(m_logind.setRuntimeFolder(1000, QStringLiteral("/run/elsewhere/1000")), QString());
-        QString why;
-        const std::optional<DesktopSession> found =
-            LogindSeat(m_bus.connect(QStringLiteral("seat"))).activeGraphicalSession(why);
-        QVERIFY2(found, qPrintable(why));
+        const Result<DesktopSession> found = LogindSeat(m_bus.connect(QStringLiteral("seat"))).activeGraphicalSession();
+        QVERIFY2(found, found ? "" : found.failure().text().c_str());
         QCOMPARE(found->runtimeFolder, QStringLiteral("/run/elsewhere/1000"));
     }
 
@@ -115,9 +113,9 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(m_unavailable);
         QCOMPARE(m_logind.reset(), QString());
         QCOMPARE(m_logind.addSeat(LogindSeat::kSeat), QString());
-        QString why;
-        QVERIFY(!LogindSeat(m_bus.connect(QStringLiteral("seat"))).activeGraphicalSession(why));
-        QCOMPARE(why, QStringLiteral("no session is active at seat0"));
+        const Result<DesktopSession> found = LogindSeat(m_bus.connect(QStringLiteral("seat"))).activeGraphicalSession();
+        QVERIFY(!found);
+        QCOMPARE(found.failure().peerText(), std::string("no session is active at seat0"));
     }
 
     void noLogind()
@@ -125,9 +123,9 @@ private slots:
         PrivateBus empty;
         if (const QString error = empty.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
-        QString why;
-        QVERIFY(!LogindSeat(empty.connect(QStringLiteral("seat"))).activeGraphicalSession(why));
-        QCOMPARE(why, QStringLiteral("logind is not on the system bus"));
+        const Result<DesktopSession> found = LogindSeat(empty.connect(QStringLiteral("seat"))).activeGraphicalSession();
+        QVERIFY(!found);
+        QCOMPARE(found.failure().peerText(), std::string("logind is not on the system bus"));
     }
 };
 

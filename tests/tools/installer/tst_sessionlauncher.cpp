@@ -99,9 +99,8 @@ public:
 class RecordingShell : public platform::DesktopShell
 {
 public:
-    std::optional<platform::DesktopSession> activeSession(QString &) override { return session; }
-    platform::ShellStartResult start(const platform::DesktopSession &,
-                                     const platform::ShellStartRequest &request) override
+    platform::Result<platform::DesktopSession> activeSession() override { return session; }
+    platform::Status start(const platform::DesktopSession &, const platform::ShellStartRequest &request) override
     {
         requests.append(request.program + u' ' + request.arguments.join(u' ') + u' ' + request.folder);
         return {};
