@@ -11,6 +11,7 @@
 #include "platform/files/writerlockfile.h"
 
 #include <QByteArrayList>
+#include <cerrno>
 #include <QDataStream>
 #include <QtEndian>
 #include <QDateTime>
@@ -699,10 +700,13 @@ void SecureQSettings::lookUpEncryptionKeyInBackground()
     // Detached: a store that hangs must hold up neither this store's end nor
     // the application's. The thread keeps what it uses alive itself.
     std::thread([credentials = m_credentials, owner = m_lookupOwner] {
-        const CredentialStore::ReadResult key = credentials->read(kKeyEntry);
-        CredentialStore::ReadResult iv;
-        if (key.status == CredentialStore::Status::Ok && !key.data.isEmpty())
-            iv = credentials->read(kIvEntry);
+        // A secret, when the store answered with one.
+        const auto secret = [&credentials](const QString &entry) {
+            const corvel::platform::Result<std::optional<QByteArray>> read = credentials->read(entry);
+            return read && *read ? **read : QByteArray();
+        };
+        const QByteArray key = secret(kKeyEntry);
+        const QByteArray iv = key.isEmpty() ? QByteArray() : secret(kIvEntry);
         QMutexLocker ownerLock(&owner->mutex);
         SecureQSettings *store = owner->store;
         if (!store)
@@ -710,9 +714,9 @@ void SecureQSettings::lookUpEncryptionKeyInBackground()
         {
             QMutexLocker storeLock(&store->m_mutex);
             store->m_lookingUp = false;
-            if (iv.status == CredentialStore::Status::Ok && !iv.data.isEmpty() && !store->isEncryptionKeyLoaded()) {
-                store->m_key = key.data;
-                store->m_iv = iv.data;
+            if (!iv.isEmpty() && !store->isEncryptionKeyLoaded()) {
+                store->m_key = key;
+                store->m_iv = iv;
             }
         }
         emit store->encryptionKeyLookupFinished();
@@ -914,30 +918,28 @@ QByteArray SecureQSettings::readKeychainValue(const QString &entry, bool *entryN
 {
     if (entryNotFound)
         *entryNotFound = false;
-    const CredentialStore::ReadResult result = m_credentials->read(entry);
-    switch (result.status) {
-    case CredentialStore::Status::Ok:
-        return result.data;
-    case CredentialStore::Status::NotFound:
+    const corvel::platform::Result<std::optional<QByteArray>> result = m_credentials->read(entry);
+    if (!result) {
+        if (result.failure().is(ETIMEDOUT))
+            qWarning() << "Secure storage read timed out; existing encrypted data retained";
+        else
+            qWarning().noquote() << "Secure storage read failed:" << QString::fromStdString(result.failure().text());
+        return {};
+    }
+    if (!*result) {
         if (entryNotFound)
             *entryNotFound = true;
         return {};
-    case CredentialStore::Status::TimedOut:
-        qWarning() << "Secure storage read timed out; existing encrypted data retained";
-        return {};
-    case CredentialStore::Status::Error:
-        qWarning() << "Secure storage read failed";
-        return {};
     }
-    return {};
+    return **result;
 }
 
 bool SecureQSettings::writeKeychainValue(const QString &entry, const QByteArray &data)
 {
-    const CredentialStore::Status status = m_credentials->write(entry, data);
-    if (status == CredentialStore::Status::TimedOut)
+    const corvel::platform::Status written = m_credentials->write(entry, data);
+    if (!written && written.failure().is(ETIMEDOUT))
         qWarning() << "Secure storage write timed out";
-    else if (status != CredentialStore::Status::Ok)
-        qWarning() << "Secure storage write failed";
-    return status == CredentialStore::Status::Ok;
+    else if (!written)
+        qWarning().noquote() << "Secure storage write failed:" << QString::fromStdString(written.failure().text());
+    return written.ok();
 }

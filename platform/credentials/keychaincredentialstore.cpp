@@ -6,7 +6,21 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <cerrno>
+
 #include <qt6keychain/keychain.h>
+
+using corvel::platform::Failure;
+using corvel::platform::Result;
+using corvel::platform::Status;
+
+struct KeychainCredentialStore::Answer
+{
+    // The entry was there (found) or not; the failure when the store failed.
+    bool found = false;
+    QByteArray data;
+    std::optional<Failure> failure;
+};
 
 struct KeychainCredentialStore::Request
 {
@@ -16,8 +30,19 @@ struct KeychainCredentialStore::Request
     QByteArray data;
 
     // Filled on the job thread, read by the caller after done is released.
-    ReadResult result;
+    Answer result;
     QSemaphore done;
+
+    // The name a failure of this request gives its call.
+    const char *call() const
+    {
+        switch (kind) {
+        case Kind::Write: return "keychain write";
+        case Kind::Remove: return "keychain remove";
+        case Kind::Read: break;
+        }
+        return "keychain read";
+    }
 };
 
 namespace {
@@ -61,28 +86,37 @@ KeychainCredentialStore::KeychainCredentialStore(const QString &service, std::ch
 {
 }
 
-CredentialStore::ReadResult KeychainCredentialStore::read(const QString &entry)
+Result<std::optional<QByteArray>> KeychainCredentialStore::read(const QString &entry)
 {
     auto request = std::make_shared<Request>();
     request->entry = entry;
-    return run(request);
+    const Answer answer = run(request);
+    if (answer.failure)
+        return *answer.failure;
+    return answer.found ? std::optional<QByteArray>(answer.data) : std::nullopt;
 }
 
-CredentialStore::Status KeychainCredentialStore::write(const QString &entry, const QByteArray &data)
+Status KeychainCredentialStore::write(const QString &entry, const QByteArray &data)
 {
     auto request = std::make_shared<Request>();
     request->kind = Request::Kind::Write;
     request->entry = entry;
     request->data = data;
-    return run(request).status;
+    const Answer answer = run(request);
+    if (answer.failure)
+        return *answer.failure;
+    return {};
 }
 
-CredentialStore::Status KeychainCredentialStore::remove(const QString &entry)
+Status KeychainCredentialStore::remove(const QString &entry)
 {
     auto request = std::make_shared<Request>();
     request->kind = Request::Kind::Remove;
     request->entry = entry;
-    return run(request).status;
+    const Answer answer = run(request);
+    if (answer.failure)
+        return *answer.failure;
+    return {};
 }
 
 void KeychainCredentialStore::prepare(const QString &entry) const
@@ -98,16 +132,17 @@ bool KeychainCredentialStore::isAwaitingAnswer() const
     return m_pending && m_pending->done.available() == 0;
 }
 
-CredentialStore::ReadResult KeychainCredentialStore::run(const std::shared_ptr<Request> &request)
+KeychainCredentialStore::Answer KeychainCredentialStore::run(const std::shared_ptr<Request> &request)
 {
+    const auto timedOut = [&request] { return Answer { false, {}, Failure::system(request->call(), ETIMEDOUT) }; };
     std::shared_ptr<Request> answered;
     if (!waitForPending(&answered))
-        return {Status::TimedOut, {}};
+        return timedOut();
     // The late answer to the same read is taken as it is: asking again would
     // only repeat the wait. An error is not kept; the store is asked afresh.
     const bool sameRead = answered && answered->kind == Request::Kind::Read && request->kind == Request::Kind::Read
                           && answered->entry == request->entry;
-    if (sameRead && (answered->result.status == Status::Ok || answered->result.status == Status::NotFound))
+    if (sameRead && !answered->result.failure)
         return answered->result;
 
     start(request);
@@ -115,7 +150,7 @@ CredentialStore::ReadResult KeychainCredentialStore::run(const std::shared_ptr<R
         return request->result;
     QMutexLocker lock(&m_pendingMutex);
     m_pending = request;
-    return {Status::TimedOut, {}};
+    return timedOut();
 }
 
 // Waits up to the busy wait for the call that went unanswered; false when it is
@@ -167,15 +202,15 @@ void KeychainCredentialStore::start(const std::shared_ptr<Request> &request) con
         QObject::connect(job, &QKeychain::Job::finished, job, [request](QKeychain::Job *finished) {
             switch (finished->error()) {
             case QKeychain::NoError:
-                request->result.status = Status::Ok;
+                request->result.found = true;
                 if (request->kind == Request::Kind::Read)
                     request->result.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
                 break;
             case QKeychain::EntryNotFound:
-                request->result.status = Status::NotFound;
+                request->result.found = false;
                 break;
             default:
-                request->result.status = Status::Error;
+                request->result.failure = Failure::refused(request->call(), finished->errorString().toStdString());
                 break;
             }
             request->done.release();

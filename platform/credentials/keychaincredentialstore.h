@@ -30,9 +30,9 @@ public:
                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000),
                                      std::chrono::milliseconds busyWait = std::chrono::milliseconds(2000));
 
-    ReadResult read(const QString &entry) override;
-    Status write(const QString &entry, const QByteArray &data) override;
-    Status remove(const QString &entry) override;
+    corvel::platform::Result<std::optional<QByteArray>> read(const QString &entry) override;
+    corvel::platform::Status write(const QString &entry, const QByteArray &data) override;
+    corvel::platform::Status remove(const QString &entry) override;
     bool isAwaitingAnswer() const override;
     // Asks for the entry and drops the answer: the job thread starts and the
     // platform library sets itself up there while the caller goes on.
@@ -40,7 +40,10 @@ public:
 
 private:
     struct Request;
-    ReadResult run(const std::shared_ptr<Request> &request);
+    // What the job answered: done with the entry's data, no such entry,
+    // or the failure.
+    struct Answer;
+    Answer run(const std::shared_ptr<Request> &request);
     bool waitForPending(std::shared_ptr<Request> *answered);
     void start(const std::shared_ptr<Request> &request) const;
 

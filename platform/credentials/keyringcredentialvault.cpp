@@ -3,22 +3,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cerrno>
+
 #include "platform/credentials/keychaincredentialstore.h"
+
+using corvel::platform::Failure;
+using corvel::platform::Result;
+using corvel::platform::Status;
 
 namespace {
 
-CredentialVault::Status vaultStatus(CredentialStore::Status status)
+Failure noManager()
 {
-    switch (status) {
-    case CredentialStore::Status::Ok:
-        return CredentialVault::Status::Ok;
-    case CredentialStore::Status::NotFound:
-        return CredentialVault::Status::NotFound;
-    case CredentialStore::Status::Error:
-    case CredentialStore::Status::TimedOut:
-        break;
-    }
-    return CredentialVault::Status::Failed;
+    return Failure::refused(CredentialVault::kNoManagerCall, "there is no credential manager to ask");
+}
+
+// A target the vault keeps for itself, or none at all: never the caller's.
+Failure notATarget(const char *call)
+{
+    return Failure::system(call, EINVAL);
 }
 
 } // namespace
@@ -48,102 +51,99 @@ void KeyringCredentialVault::prepareProduct()
     productStore()->prepare(kIndexEntry);
 }
 
-CredentialVault::ReadResult KeyringCredentialVault::read(const QString &target)
+Result<std::optional<QByteArray>> KeyringCredentialVault::read(const QString &target)
 {
     if (!m_store)
-        return {Status::Unavailable, {}};
+        return noManager();
     if (target == kIndexEntry)
-        return {Status::Failed, {}};
-    const CredentialStore::ReadResult result = m_store->read(target);
-    const Status status = vaultStatus(result.status);
-    return {status, status == Status::Ok ? result.data : QByteArray()};
+        return notATarget("vault read");
+    return m_store->read(target);
 }
 
-CredentialVault::Status KeyringCredentialVault::write(const QString &target, const QByteArray &blob)
+Status KeyringCredentialVault::write(const QString &target, const QByteArray &blob)
 {
     if (!m_store)
-        return Status::Unavailable;
+        return noManager();
     if (target.isEmpty() || target == kIndexEntry)
-        return Status::Failed;
-    const std::optional<QStringList> index = readIndex();
+        return notATarget("vault write");
+    const Result<QStringList> index = readIndex();
     if (!index)
-        return Status::Failed;
+        return index.failure();
     QStringList next = withoutVanished(*index, target);
     if (!next.contains(target))
         next.append(target);
-    if (next != *index && writeIndex(next) != Status::Ok)
-        return Status::Failed;
-    return vaultStatus(m_store->write(target, blob));
+    if (next != *index) {
+        if (const Status written = writeIndex(next); !written)
+            return written;
+    }
+    return m_store->write(target, blob);
 }
 
-CredentialVault::Status KeyringCredentialVault::remove(const QString &target)
+Status KeyringCredentialVault::remove(const QString &target)
 {
     if (!m_store)
-        return Status::Unavailable;
+        return noManager();
     if (target.isEmpty() || target == kIndexEntry)
-        return Status::Failed;
-    const Status status = vaultStatus(m_store->remove(target));
-    if (status != Status::Ok && status != Status::NotFound)
-        return status;
+        return notATarget("vault remove");
+    const Status removed = m_store->remove(target);
+    if (!removed)
+        return removed;
     // A failed update only leaves a target without entry, which reads as absent.
-    const std::optional<QStringList> index = readIndex();
+    const Result<QStringList> index = readIndex();
     if (index && index->contains(target)) {
         QStringList next = *index;
         next.removeAll(target);
-        writeIndex(next);
+        (void)writeIndex(next);
     }
-    return status;
+    return removed;
 }
 
-CredentialVault::ListResult KeyringCredentialVault::list(const QString &prefix)
+Result<QList<CredentialVault::Entry>> KeyringCredentialVault::list(const QString &prefix)
 {
     if (!m_store)
-        return {Status::Unavailable, {}};
-    const std::optional<QStringList> index = readIndex();
+        return noManager();
+    const Result<QStringList> index = readIndex();
     if (!index)
-        return {Status::Failed, {}};
-    ListResult result{Status::Ok, {}};
+        return index.failure();
+    QList<Entry> entries;
     for (const QString &target : *index) {
         if (!target.startsWith(prefix, Qt::CaseInsensitive))
             continue;
-        const CredentialStore::ReadResult entry = m_store->read(target);
-        const Status status = vaultStatus(entry.status);
-        if (status == Status::NotFound)
+        const Result<std::optional<QByteArray>> entry = m_store->read(target);
+        if (!entry)
+            return entry.failure();
+        if (!*entry)
             continue; // written to the index, but its entry never was or is gone
-        if (status != Status::Ok)
-            return {status, {}};
-        result.entries.append({EntryType::Generic, target, entry.data});
+        entries.append({EntryType::Generic, target, **entry});
     }
-    if (result.entries.isEmpty())
-        result.status = Status::NotFound;
-    return result;
+    return entries;
 }
 
-std::optional<QStringList> KeyringCredentialVault::readIndex()
+Result<QStringList> KeyringCredentialVault::readIndex()
 {
-    const CredentialStore::ReadResult stored = m_store->read(kIndexEntry);
-    if (stored.status == CredentialStore::Status::NotFound)
+    const Result<std::optional<QByteArray>> stored = m_store->read(kIndexEntry);
+    if (!stored)
+        return stored.failure();
+    if (!*stored)
         return QStringList();
-    if (stored.status != CredentialStore::Status::Ok)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(stored.data);
+    const QJsonDocument document = QJsonDocument::fromJson(**stored);
     if (!document.isArray() || document.array().size() > kMaxIndexedTargets)
-        return std::nullopt;
+        return Failure::refused("vault index", "not an index of this program's");
     QStringList targets;
     for (const QJsonValue &value : document.array()) {
         if (!value.isString() || value.toString().isEmpty())
-            return std::nullopt;
+            return Failure::refused("vault index", "not an index of this program's");
         targets.append(value.toString());
     }
     return targets;
 }
 
-CredentialVault::Status KeyringCredentialVault::writeIndex(const QStringList &targets)
+Status KeyringCredentialVault::writeIndex(const QStringList &targets)
 {
     if (targets.size() > kMaxIndexedTargets)
-        return Status::Failed;
+        return Failure::system("vault index", E2BIG);
     const QByteArray blob = QJsonDocument(QJsonArray::fromStringList(targets)).toJson(QJsonDocument::Compact);
-    return vaultStatus(m_store->write(kIndexEntry, blob));
+    return m_store->write(kIndexEntry, blob);
 }
 
 QStringList KeyringCredentialVault::withoutVanished(const QStringList &targets, const QString &keep)
@@ -152,8 +152,12 @@ QStringList KeyringCredentialVault::withoutVanished(const QStringList &targets, 
     for (const QString &target : targets) {
         if (kept.contains(target))
             continue;
-        if (target != keep && m_store->read(target).status == CredentialStore::Status::NotFound)
-            continue;
+        // Only an entry the store says is gone is dropped.
+        if (target != keep) {
+            const Result<std::optional<QByteArray>> entry = m_store->read(target);
+            if (entry && !*entry)
+                continue;
+        }
         kept.append(target);
     }
     return kept;

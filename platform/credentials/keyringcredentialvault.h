@@ -27,7 +27,7 @@ public:
     static constexpr int kMaxIndexedTargets = 256;
     static constexpr std::chrono::milliseconds kCallBound{3000};
 
-    // A null store means no credential manager: every call answers Unavailable.
+    // A null store means no credential manager: every call fails with kNoManagerCall.
     explicit KeyringCredentialVault(std::shared_ptr<CredentialStore> store);
 
     // The product's vault: the product's service name, each keyring call
@@ -38,15 +38,15 @@ public:
     // call that waits, early in start-up, then finds it ready.
     static void prepareProduct();
 
-    ReadResult read(const QString &target) override;
-    Status write(const QString &target, const QByteArray &blob) override;
-    Status remove(const QString &target) override;
-    ListResult list(const QString &prefix) override;
+    corvel::platform::Result<std::optional<QByteArray>> read(const QString &target) override;
+    corvel::platform::Status write(const QString &target, const QByteArray &blob) override;
+    corvel::platform::Status remove(const QString &target) override;
+    corvel::platform::Result<QList<Entry>> list(const QString &prefix) override;
 
 private:
-    // The indexed targets; nullopt when the index cannot be read or is not one.
-    std::optional<QStringList> readIndex();
-    Status writeIndex(const QStringList &targets);
+    // The indexed targets, or why the index cannot be read or is not one.
+    corvel::platform::Result<QStringList> readIndex();
+    corvel::platform::Status writeIndex(const QStringList &targets);
     // Drops the targets whose entries are gone, keeping the one named.
     QStringList withoutVanished(const QStringList &targets, const QString &keep);
 

@@ -27,8 +27,7 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
         qputenv("XDG_CONFIG_HOME", QDir(m_dir.path()).filePath(QStringLiteral("xdg-config")).toUtf8());
-        const CredentialStore::Status probe = m_keyring->write(QStringLiteral("probe"), "1");
-        if (probe != CredentialStore::Status::Ok)
+        if (!m_keyring->write(QStringLiteral("probe"), "1"))
             m_unavailableReason = QStringLiteral("the keyring refused a write (is the D-Bus session with "
                                                  "gnome-keyring running? use scripts/run-tests.sh)");
         m_store = std::make_unique<SecureQSettings>(kOrganization, kApplication, m_keyring);

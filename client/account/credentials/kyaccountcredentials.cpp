@@ -14,16 +14,17 @@ namespace corvel {
 
 namespace {
 
-using Status = CredentialVault::Status;
+using Stored = platform::Result<std::optional<QByteArray>>;
 
 QString compact(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-bool isGone(Status status)
+// Removed now, or never there.
+bool isGone(const platform::Status &removed)
 {
-    return status == Status::Ok || status == Status::NotFound;
+    return removed.ok();
 }
 
 } // namespace
@@ -82,12 +83,12 @@ QString KyAccountCredentials::readSession() const
     const std::shared_ptr<CredentialVault> vault = m_setup.openVault();
     if (host.isEmpty() || !vault)
         return kNotOk;
-    const CredentialVault::ReadResult stored = vault->read(sessionTarget(host));
-    if (stored.status == Status::NotFound)
-        return QStringLiteral("{\"ok\":true}");
-    if (stored.status != Status::Ok)
+    const Stored stored = vault->read(sessionTarget(host));
+    if (!stored)
         return kNotOk;
-    std::optional<QJsonObject> session = KyAccountSession::validSession(stored.blob);
+    if (!*stored)
+        return QStringLiteral("{\"ok\":true}");
+    std::optional<QJsonObject> session = KyAccountSession::validSession(**stored);
     if (!session)
         return kNotOk;
     session->insert(QStringLiteral("ok"), true);
@@ -100,7 +101,7 @@ bool KyAccountCredentials::saveSession(const QString &token, const QString &emai
     if (!blob || !archiveLegacyDeletionReceipt())
         return false;
     return underLock([&](Locked &locked) {
-        return locked.vault.write(sessionTarget(locked.host), *blob) == Status::Ok;
+        return locked.vault.write(sessionTarget(locked.host), *blob).ok();
     });
 }
 
@@ -117,12 +118,12 @@ bool KyAccountCredentials::clearSessionIfTokenMatches(const QString &token)
         return false;
     return underLock([&](Locked &locked) {
         const QString target = sessionTarget(locked.host);
-        const CredentialVault::ReadResult stored = locked.vault.read(target);
-        if (stored.status == Status::NotFound)
-            return true;
-        if (stored.status != Status::Ok)
+        const Stored stored = locked.vault.read(target);
+        if (!stored)
             return false;
-        const std::optional<QJsonObject> session = KyAccountSession::object(stored.blob);
+        if (!*stored)
+            return true;
+        const std::optional<QJsonObject> session = KyAccountSession::object(**stored);
         const QJsonValue storedToken = session ? session->value(QStringLiteral("token")) : QJsonValue();
         if (!storedToken.isString())
             return false;
@@ -183,15 +184,15 @@ bool KyAccountCredentials::archiveLegacyReceipt(Locked &locked, const QString &i
             return true;
     }
     QString token;
-    const CredentialVault::ReadResult stored = locked.vault.read(sessionTarget(locked.host));
-    if (stored.status == Status::Ok) {
-        const std::optional<QJsonObject> session = KyAccountSession::object(stored.blob);
+    const Stored stored = locked.vault.read(sessionTarget(locked.host));
+    if (!stored)
+        return false;
+    if (*stored) {
+        const std::optional<QJsonObject> session = KyAccountSession::object(**stored);
         const QJsonValue storedToken = session ? session->value(QStringLiteral("token")) : QJsonValue();
         if (!storedToken.isString() || storedToken.toString().size() > KyAccountSession::kMaxTokenChars)
             return false;
         token = storedToken.toString();
-    } else if (stored.status != Status::NotFound) {
-        return false;
     }
     return locked.receipts.create(id, QString(), token, true);
 }

@@ -11,13 +11,13 @@ KyVaultReceiptBackend::KyVaultReceiptBackend(CredentialVault &vault, const QStri
 
 bool KyVaultReceiptBackend::readAll(QMap<QString, QByteArray> *receipts)
 {
-    const CredentialVault::ListResult listed = m_vault.list(m_prefix);
-    if (listed.status == CredentialVault::Status::NotFound)
+    const platform::Result<QList<CredentialVault::Entry>> listed = m_vault.list(m_prefix);
+    if (listed && listed->isEmpty())
         return true;
-    if (listed.status != CredentialVault::Status::Ok || listed.entries.size() > KyDeletionReceipts::kMaxReceipts)
+    if (!listed || listed->size() > KyDeletionReceipts::kMaxReceipts)
         return false;
     QMap<QString, QByteArray> read;
-    for (const CredentialVault::Entry &entry : listed.entries) {
+    for (const CredentialVault::Entry &entry : *listed) {
         // The listing's filter ignores case; the prefix does not.
         if (entry.type != CredentialVault::EntryType::Generic || entry.target.isEmpty()
             || !entry.target.startsWith(m_prefix, Qt::CaseSensitive) || read.contains(entry.target))
@@ -35,16 +35,16 @@ bool KyVaultReceiptBackend::write(const QString &target, const QByteArray &blob)
     if (!target.startsWith(m_prefix, Qt::CaseSensitive) || blob.isEmpty()
         || blob.size() > KyDeletionReceipts::kMaxBlobBytes)
         return false;
-    if (m_vault.write(target, blob) != CredentialVault::Status::Ok)
+    if (!m_vault.write(target, blob))
         return false;
-    const CredentialVault::ReadResult stored = m_vault.read(target);
-    return stored.status == CredentialVault::Status::Ok && stored.blob == blob;
+    const platform::Result<std::optional<QByteArray>> stored = m_vault.read(target);
+    return stored && *stored && **stored == blob;
 }
 
 bool KyVaultReceiptBackend::remove(const QString &target)
 {
-    const CredentialVault::Status status = m_vault.remove(target);
-    return status == CredentialVault::Status::Ok || status == CredentialVault::Status::NotFound;
+    // Gone either way: removed now, or never there.
+    return m_vault.remove(target).ok();
 }
 
 } // namespace corvel

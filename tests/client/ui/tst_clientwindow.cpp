@@ -183,8 +183,7 @@ public:
     // Stored as it is, past the checks of a save.
     bool writeRaw(const QByteArray &blob)
     {
-        return KeyringCredentialVault::product()->write(corvel::KyAccountCredentials::sessionTarget(kHost), blob)
-            == CredentialVault::Status::Ok;
+        return KeyringCredentialVault::product()->write(corvel::KyAccountCredentials::sessionTarget(kHost), blob).ok();
     }
 
 private:

@@ -16,7 +16,12 @@ class TestKeychainCredentialStore : public QObject
 {
     Q_OBJECT
 
-    using Status = CredentialStore::Status;
+    // The secret the store answers with; empty when it holds none or fails.
+    static QByteArray secret(CredentialStore &store, const QString &entry)
+    {
+        const corvel::platform::Result<std::optional<QByteArray>> read = store.read(entry);
+        return read && *read ? **read : QByteArray();
+    }
 
     static QString uniqueService()
     {
@@ -64,22 +69,29 @@ private slots:
     void readsWhatItWrote()
     {
         KeychainCredentialStore store(uniqueService());
-        QCOMPARE(store.read("settingsKeyTag").status, Status::NotFound);
+        const corvel::platform::Result<std::optional<QByteArray>> none = store.read("settingsKeyTag");
+        QVERIFY(none && !*none);
 
-        const QByteArray secret = QByteArray::fromHex("00ff10200000aa") + QByteArray(25, '\0');
-        QCOMPARE(store.write("settingsKeyTag", secret), Status::Ok);
-        const CredentialStore::ReadResult read = store.read("settingsKeyTag");
-        QCOMPARE(read.status, Status::Ok);
-        QCOMPARE(read.data, secret);
-        QCOMPARE(store.read("settingsIvTag").status, Status::NotFound);
+        const QByteArray written = QByteArray::fromHex("00ff10200000aa") + QByteArray(25, '\0');
+        QVERIFY(store.write("settingsKeyTag", written));
+        const corvel::platform::Result<std::optional<QByteArray>> read = store.read("settingsKeyTag");
+        QVERIFY(read && *read);
+        QCOMPARE(**read, written);
+        const corvel::platform::Result<std::optional<QByteArray>> otherNone = store.read("settingsIvTag");
+        QVERIFY(otherNone && !*otherNone);
+        // Removed, and removed again: gone either way.
+        QVERIFY(store.remove("settingsKeyTag"));
+        QVERIFY(store.remove("settingsKeyTag"));
+        const corvel::platform::Result<std::optional<QByteArray>> removed = store.read("settingsKeyTag");
+        QVERIFY(removed && !*removed);
     }
 
     void worksFromAnyThread()
     {
         const QString service = uniqueService();
         KeychainCredentialStore store(service);
-        QCOMPARE(store.write("entry", "value"), Status::Ok);
-        QThread *caller = QThread::create([&store] { QCOMPARE(store.read("entry").data, QByteArray("value")); });
+        QVERIFY(store.write("entry", "value"));
+        QThread *caller = QThread::create([&store] { QCOMPARE(secret(store, "entry"), QByteArray("value")); });
         caller->start();
         QVERIFY(caller->wait(20000));
         delete caller;
@@ -95,8 +107,8 @@ private slots:
         QCOMPARE(first.value("written").toBool(), true);
 
         KeychainCredentialStore credentials(service);
-        const QByteArray key = credentials.read("settingsKeyTag").data;
-        const QByteArray iv = credentials.read("settingsIvTag").data;
+        const QByteArray key = secret(credentials, "settingsKeyTag");
+        const QByteArray iv = secret(credentials, "settingsIvTag");
         QCOMPARE(key.size(), 32);
         QCOMPARE(iv.size(), 32);
 
@@ -124,16 +136,16 @@ private slots:
         const QString service = uniqueService();
         QCOMPARE(runProbe(service, {"[1]"}).value("written").toBool(), true);
         KeychainCredentialStore credentials(service);
-        const QByteArray key = credentials.read("settingsKeyTag").data;
-        const QByteArray iv = credentials.read("settingsIvTag").data;
+        const QByteArray key = secret(credentials, "settingsKeyTag");
+        const QByteArray iv = secret(credentials, "settingsIvTag");
 
         const QJsonObject second = runProbe(service, {"[1,2]"});
         QCOMPARE(second.value("valid").toBool(), true);
         QCOMPARE(second.value("value").toString(), QString("[1]"));
         QCOMPARE(second.value("written").toBool(), true);
         QCOMPARE(runProbe(service, {}).value("value").toString(), QString("[1,2]"));
-        QCOMPARE(credentials.read("settingsKeyTag").data, key);
-        QCOMPARE(credentials.read("settingsIvTag").data, iv);
+        QCOMPARE(secret(credentials, "settingsKeyTag"), key);
+        QCOMPARE(secret(credentials, "settingsIvTag"), iv);
     }
 
     // Without any credential store the list is neither readable nor writable,
@@ -165,8 +177,8 @@ private slots:
             QVERIFY(store.setValue("Servers/serversList", QByteArray("[]")));
         }
         KeychainCredentialStore credentials("KestrelYard-Keychain");
-        QCOMPARE(credentials.read("settingsKeyTag").data.size(), 32);
-        QCOMPARE(credentials.read("settingsIvTag").data.size(), 32);
+        QCOMPARE(secret(credentials, "settingsKeyTag").size(), 32);
+        QCOMPARE(secret(credentials, "settingsIvTag").size(), 32);
     }
 
     // A store that never answers is waited for once: later changes fail

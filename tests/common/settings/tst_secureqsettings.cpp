@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-using Status = CredentialStore::Status;
+using Fault = MemoryCredentialStore::Fault;
 
 namespace {
 const QString kOrg = QStringLiteral("Test Org");
@@ -150,13 +150,13 @@ private slots:
 
     void unavailableCredentialStoreRefusesAndKeepsData_data()
     {
-        QTest::addColumn<Status>("failure");
-        QTest::newRow("error") << Status::Error;
-        QTest::newRow("timed out") << Status::TimedOut;
+        QTest::addColumn<Fault>("failure");
+        QTest::newRow("error") << Fault::Refused;
+        QTest::newRow("timed out") << Fault::TimedOut;
     }
     void unavailableCredentialStoreRefusesAndKeepsData()
     {
-        QFETCH(Status, failure);
+        QFETCH(Fault, failure);
         openStore()->setValue(kList, kListJson);
         const QByteArray stored = rawValue(kList).toByteArray();
 
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(m_keychain->writeCount("settingsKeyTag"), 1); // nothing new generated
 
         // The failure was not remembered: once the store answers, the value is there.
-        m_keychain->setReadFailure(Status::Ok);
+        m_keychain->setReadFailure(Fault::None);
         QCOMPARE(store->value(kList).toByteArray(), kListJson);
     }
 
@@ -205,13 +205,13 @@ private slots:
 
     void refusedKeyWriteStoresNothing_data()
     {
-        QTest::addColumn<Status>("failure");
-        QTest::newRow("error") << Status::Error;
-        QTest::newRow("timed out") << Status::TimedOut;
+        QTest::addColumn<Fault>("failure");
+        QTest::newRow("error") << Fault::Refused;
+        QTest::newRow("timed out") << Fault::TimedOut;
     }
     void refusedKeyWriteStoresNothing()
     {
-        QFETCH(Status, failure);
+        QFETCH(Fault, failure);
         m_keychain->setWriteFailure(failure);
         auto store = openStore();
         QVERIFY(!store->setValue(kList, kListJson));
@@ -363,14 +363,14 @@ private slots:
     void conversionIsRetriedUntilItSucceeds()
     {
         setRawValue(kList, kListJson);
-        m_keychain->setReadFailure(Status::TimedOut);
+        m_keychain->setReadFailure(Fault::TimedOut);
         {
             auto store = openStore();
             QVERIFY(!QSettings(kOrg, kApp).contains("Conf/encrypted"));
             QCOMPARE(rawValue(kList).toByteArray(), kListJson); // still plain, still readable
             QCOMPARE(store->value(kList).toByteArray(), kListJson);
         }
-        m_keychain->setReadFailure(Status::Ok);
+        m_keychain->setReadFailure(Fault::None);
         openStore();
         QVERIFY(rawValue(kList).toByteArray().startsWith("EncData"));
         QCOMPARE(rawValue("Conf/encrypted").toBool(), true);
@@ -447,7 +447,7 @@ private slots:
     void restoreReportsARefusedWrite()
     {
         auto store = openStore();
-        m_keychain->setReadFailure(Status::Error);
+        m_keychain->setReadFailure(Fault::Refused);
         QVERIFY(!store->restoreAppConfig("{\"Servers/serversList\": \"[]\"}"));
     }
 
@@ -754,7 +754,7 @@ private slots:
     {
         auto store = openStore();
         QVERIFY(store->setValue("Conf/autoConnect", false));
-        m_keychain->setReadFailure(Status::Error);
+        m_keychain->setReadFailure(Fault::Refused);
         bool writeFailed = false;
         QVERIFY(!store->restoreAppConfig("{\"Conf/autoConnect\": true, \"Servers/serversList\": \"[]\"}",
                                          &writeFailed));

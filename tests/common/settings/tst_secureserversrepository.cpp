@@ -13,7 +13,7 @@
 #include <functional>
 
 using namespace corvel;
-using Status = CredentialStore::Status;
+using Fault = MemoryCredentialStore::Fault;
 
 namespace {
 const QString kOrg = QStringLiteral("Test Org");
@@ -326,7 +326,7 @@ private slots:
         setStored(kList, listJson({withId(native("Server 1"), "A"), withId(native("Server 2"), "B"),
                                                         withId(selfHosted("Server 4"), "C")}));
         setStored(kDefault, "B");
-        m_keychain->setReadFailure(Status::Error); // readable, but nothing can be stored
+        m_keychain->setReadFailure(Fault::Refused); // readable, but nothing can be stored
         restart();
         auto state = [this] {
             QStringList seen{m_repository->serverIds().join(','), m_repository->defaultServerId(),
@@ -701,13 +701,13 @@ private slots:
     // The servers must survive a start at which the credential store does not answer.
     void unreachableCredentialStoreAtStartLosesNoServer_data()
     {
-        QTest::addColumn<Status>("failure");
-        QTest::newRow("error") << Status::Error;
-        QTest::newRow("timed out") << Status::TimedOut;
+        QTest::addColumn<Fault>("failure");
+        QTest::newRow("error") << Fault::Refused;
+        QTest::newRow("timed out") << Fault::TimedOut;
     }
     void unreachableCredentialStoreAtStartLosesNoServer()
     {
-        QFETCH(Status, failure);
+        QFETCH(Fault, failure);
         threeServers("B");
         const QByteArray stored = raw(kList).toByteArray();
 
@@ -722,7 +722,7 @@ private slots:
         QCOMPARE(raw(kList).toByteArray(), stored);
         QCOMPARE(raw(kDefault).toString(), QString("B"));
 
-        m_keychain->setReadFailure(Status::Ok);
+        m_keychain->setReadFailure(Fault::None);
         restart();
         QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C"}));
         QCOMPARE(m_repository->defaultServerId(), QString("B"));
@@ -731,11 +731,11 @@ private slots:
     void listIsReadAgainWhenTheCredentialStoreComesBack()
     {
         threeServers("B");
-        m_keychain->setReadFailure(Status::TimedOut);
+        m_keychain->setReadFailure(Fault::TimedOut);
         restart();
         QCOMPARE(m_repository->serversCount(), 0);
 
-        m_keychain->setReadFailure(Status::Ok);
+        m_keychain->setReadFailure(Fault::None);
         const QString added = m_repository->addServer("D", native("d"), ServerConfigType::Native);
         QCOMPARE(m_events, (QStringList{"recovered", "added D"}));
         QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C", added}));
@@ -791,7 +791,7 @@ private slots:
         // A plain list from an earlier version that could not be converted yet:
         // readable, but every write needs the key.
         setStored(kList, listJson({withId(native("a"), "A"), withId(native("b"), "B")}));
-        m_keychain->setReadFailure(Status::Error);
+        m_keychain->setReadFailure(Fault::Refused);
         restart();
         QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B"}));
 
@@ -818,7 +818,7 @@ private slots:
         QFETCH(QString, cause);
         threeServers("B");
         if (cause == "error")
-            m_keychain->setReadFailure(Status::Error);
+            m_keychain->setReadFailure(Fault::Refused);
         if (cause == "hangs")
             m_keychain->setHanging(true);
         if (cause == "damaged") {
@@ -846,7 +846,7 @@ private slots:
         if (hanging)
             m_keychain->setHanging(true);
         else
-            m_keychain->setReadFailure(Status::Error);
+            m_keychain->setReadFailure(Fault::Refused);
         restart();
         QCOMPARE(m_repository->serversCount(), 0);
         const int reads = m_keychain->readCount();
@@ -856,7 +856,7 @@ private slots:
         QCOMPARE(m_keychain->readCount(), hanging ? reads : reads + 1);
 
         m_keychain->setHanging(false);
-        m_keychain->setReadFailure(Status::Ok);
+        m_keychain->setReadFailure(Fault::None);
         QCOMPARE(m_repository->serversCount(), 0); // the next try is not due yet
         m_now += SecureServersRepository::kRetryIntervalMs;
         QCOMPARE(m_repository->serverIds(), (QStringList{"A", "B", "C"}));

@@ -3,12 +3,15 @@
 #include <QUuid>
 #include <QTest>
 
+#include <cerrno>
+
 #include "platform/credentials/keychaincredentialstore.h"
 #include "platform/credentials/keyringcredentialvault.h"
 #include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "tests/support/fixtureunavailable.h"
 
-using Status = CredentialVault::Status;
+using corvel::platform::Result;
+using Fault = MemoryCredentialStore::Fault;
 
 namespace {
 const QString kPrefix = QStringLiteral("KestrelYard/api.kestrel.test/account-deletion-v1/");
@@ -24,17 +27,18 @@ class TestKeyringCredentialVault : public QObject
 
     QStringList index(CredentialStore &store)
     {
-        const CredentialStore::ReadResult stored = store.read(KeyringCredentialVault::kIndexEntry);
+        const Result<std::optional<QByteArray>> stored = store.read(KeyringCredentialVault::kIndexEntry);
         QStringList targets;
-        for (const QJsonValue &value : QJsonDocument::fromJson(stored.data).array())
+        const QByteArray text = stored && *stored ? **stored : QByteArray();
+        for (const QJsonValue &value : QJsonDocument::fromJson(text).array())
             targets << value.toString();
         return targets;
     }
 
-    static QStringList targetsOf(const CredentialVault::ListResult &listed)
+    static QStringList targetsOf(const Result<QList<CredentialVault::Entry>> &listed)
     {
         QStringList targets;
-        for (const CredentialVault::Entry &entry : listed.entries)
+        for (const CredentialVault::Entry &entry : *listed)
             targets << entry.target;
         return targets;
     }
@@ -44,7 +48,7 @@ private slots:
     {
         m_keyring = std::make_shared<KeychainCredentialStore>(
             "KestrelYard-Test-" + QUuid::createUuid().toString(QUuid::WithoutBraces), std::chrono::milliseconds(10000));
-        if (m_keyring->write("probe", "1") != CredentialStore::Status::Ok)
+        if (!m_keyring->write("probe", "1"))
             KY_FIXTURE_UNAVAILABLE("the keyring refused a write (is the D-Bus session with gnome-keyring running? "
                                    "use scripts/run-tests.sh)");
     }
@@ -52,28 +56,30 @@ private slots:
     void readsWritesListsAndRemoves()
     {
         KeyringCredentialVault vault(m_keyring);
-        QCOMPARE(vault.read(kPrefix + "a").status, Status::NotFound);
-        QCOMPARE(vault.list(kPrefix).status, Status::NotFound);
+        QCOMPARE(*vault.read(kPrefix + "a"), std::optional<QByteArray>());
+        QCOMPARE(targetsOf(vault.list(kPrefix)), QStringList());
 
-        QCOMPARE(vault.write(kPrefix + "a", "blob a"), Status::Ok);
-        QCOMPARE(vault.write(kPrefix + "b", QByteArray("\0\xff", 2)), Status::Ok);
-        QCOMPARE(vault.write("KestrelYard/api.kestrel.test/session-v1", "session"), Status::Ok);
-        QCOMPARE(vault.read(kPrefix + "b").blob, QByteArray("\0\xff", 2));
+        QVERIFY(vault.write(kPrefix + "a", "blob a"));
+        QVERIFY(vault.write(kPrefix + "b", QByteArray("\0\xff", 2)));
+        QVERIFY(vault.write("KestrelYard/api.kestrel.test/session-v1", "session"));
+        QCOMPARE(*vault.read(kPrefix + "b"), std::optional<QByteArray>(QByteArray("\0\xff", 2)));
 
-        const CredentialVault::ListResult listed = vault.list(kPrefix);
-        QCOMPARE(listed.status, Status::Ok);
+        const Result<QList<CredentialVault::Entry>> listed = vault.list(kPrefix);
+        QVERIFY(listed);
         QCOMPARE(targetsOf(listed), QStringList({kPrefix + "a", kPrefix + "b"}));
-        QCOMPARE(listed.entries.at(0).blob, QByteArray("blob a"));
-        QCOMPARE(listed.entries.at(0).type, CredentialVault::EntryType::Generic);
+        QCOMPARE(listed->at(0).blob, QByteArray("blob a"));
+        QCOMPARE(listed->at(0).type, CredentialVault::EntryType::Generic);
         // Like the credential manager's filter, the listing ignores case.
         QCOMPARE(targetsOf(vault.list(kPrefix.toUpper())), QStringList({kPrefix + "a", kPrefix + "b"}));
 
-        QCOMPARE(vault.remove(kPrefix + "a"), Status::Ok);
-        QVERIFY(vault.remove(kPrefix + "a") == Status::NotFound || vault.remove(kPrefix + "a") == Status::Ok);
-        QCOMPARE(vault.read(kPrefix + "a").status, Status::NotFound);
+        QVERIFY(vault.remove(kPrefix + "a"));
+        QVERIFY(vault.remove(kPrefix + "a"));
+        QCOMPARE(*vault.read(kPrefix + "a"), std::optional<QByteArray>());
         QCOMPARE(targetsOf(vault.list(kPrefix)), QStringList({kPrefix + "b"}));
         QCOMPARE(index(*m_keyring), QStringList({kPrefix + "b", "KestrelYard/api.kestrel.test/session-v1"}));
-        QCOMPARE(vault.read(KeyringCredentialVault::kIndexEntry).status, Status::Failed);
+        const Result<std::optional<QByteArray>> indexRead = vault.read(KeyringCredentialVault::kIndexEntry);
+        QVERIFY(!indexRead);
+        QVERIFY(indexRead.failure().is(EINVAL));
     }
 
     // An entry removed before the index could follow (a crash between the
@@ -81,13 +87,13 @@ private slots:
     void anIndexedTargetWithoutEntryReadsAsAbsent()
     {
         KeyringCredentialVault vault(m_keyring);
-        QCOMPARE(vault.write(kPrefix + "a", "a"), Status::Ok);
-        QCOMPARE(vault.write(kPrefix + "b", "b"), Status::Ok);
-        QCOMPARE(m_keyring->remove(kPrefix + "a"), CredentialStore::Status::Ok);
+        QVERIFY(vault.write(kPrefix + "a", "a"));
+        QVERIFY(vault.write(kPrefix + "b", "b"));
+        QVERIFY(m_keyring->remove(kPrefix + "a"));
 
         QCOMPARE(targetsOf(vault.list(kPrefix)), QStringList({kPrefix + "b"}));
         QCOMPARE(index(*m_keyring), QStringList({kPrefix + "a", kPrefix + "b"}));
-        QCOMPARE(vault.write(kPrefix + "b", "b2"), Status::Ok);
+        QVERIFY(vault.write(kPrefix + "b", "b2"));
         QCOMPARE(index(*m_keyring), QStringList({kPrefix + "b"}));
     }
 
@@ -98,20 +104,20 @@ private slots:
         MemoryCredentialStore store;
         std::shared_ptr<CredentialStore> shared(&store, [](CredentialStore *) {});
         KeyringCredentialVault vault(shared);
-        QCOMPARE(vault.write(kPrefix + "a", "a"), Status::Ok);
+        QVERIFY(vault.write(kPrefix + "a", "a"));
         store.setDuringCall([&store](const QString &entry) {
             if (entry == kPrefix + "b")
-                store.setWriteFailure(CredentialStore::Status::Error);
+                store.setWriteFailure(Fault::Refused);
         });
-        QCOMPARE(vault.write(kPrefix + "b", "b"), Status::Failed);
+        QVERIFY(!vault.write(kPrefix + "b", "b"));
         store.setDuringCall(nullptr);
-        store.setWriteFailure(CredentialStore::Status::Ok);
+        store.setWriteFailure(Fault::None);
         QCOMPARE(index(store), QStringList({kPrefix + "a", kPrefix + "b"}));
 
-        const CredentialVault::ListResult listed = vault.list(kPrefix);
-        QCOMPARE(listed.status, Status::Ok);
+        const Result<QList<CredentialVault::Entry>> listed = vault.list(kPrefix);
+        QVERIFY(listed);
         QCOMPARE(targetsOf(listed), QStringList({kPrefix + "a"}));
-        QCOMPARE(vault.write(kPrefix + "c", "c"), Status::Ok);
+        QVERIFY(vault.write(kPrefix + "c", "c"));
         QCOMPARE(index(store), QStringList({kPrefix + "a", kPrefix + "c"}));
     }
 
@@ -124,26 +130,29 @@ private slots:
         KeyringCredentialVault vault(shared);
         store.setDuringCall([&store](const QString &entry) {
             if (entry == KeyringCredentialVault::kIndexEntry)
-                store.setWriteFailure(CredentialStore::Status::TimedOut);
+                store.setWriteFailure(Fault::TimedOut);
         });
-        QCOMPARE(vault.write(kPrefix + "a", "a"), Status::Failed);
+        const corvel::platform::Status written = vault.write(kPrefix + "a", "a");
+        QVERIFY(!written);
+        QVERIFY(written.failure().is(ETIMEDOUT));
         store.setDuringCall(nullptr);
-        store.setWriteFailure(CredentialStore::Status::Ok);
+        store.setWriteFailure(Fault::None);
         QCOMPARE(store.writeCount(kPrefix + "a"), 0);
 
         store.setEntry(KeyringCredentialVault::kIndexEntry, "{\"not\":\"a list\"}");
-        QCOMPARE(vault.list(kPrefix).status, Status::Failed);
-        QCOMPARE(vault.write(kPrefix + "a", "a"), Status::Failed);
+        QVERIFY(!vault.list(kPrefix));
+        QVERIFY(!vault.write(kPrefix + "a", "a"));
         QCOMPARE(store.writeCount(kPrefix + "a"), 0);
     }
 
     void withoutAStoreEveryCallIsUnavailable()
     {
         KeyringCredentialVault vault(nullptr);
-        QCOMPARE(vault.read(kPrefix + "a").status, Status::Unavailable);
-        QCOMPARE(vault.write(kPrefix + "a", "a"), Status::Unavailable);
-        QCOMPARE(vault.remove(kPrefix + "a"), Status::Unavailable);
-        QCOMPARE(vault.list(kPrefix).status, Status::Unavailable);
+        const std::string noManager = CredentialVault::kNoManagerCall;
+        QCOMPARE(vault.read(kPrefix + "a").failure().call(), noManager);
+        QCOMPARE(vault.write(kPrefix + "a", "a").failure().call(), noManager);
+        QCOMPARE(vault.remove(kPrefix + "a").failure().call(), noManager);
+        QCOMPARE(vault.list(kPrefix).failure().call(), noManager);
     }
 };
 

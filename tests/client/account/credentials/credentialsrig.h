@@ -35,7 +35,7 @@ public:
     explicit CredentialsRig(std::shared_ptr<CredentialVault> given) : vault(std::move(given)) {}
 
     // A keyring rig whose keyring does not answer a write is no keyring.
-    bool keyringAnswers() const { return keyring && keyring->write(QStringLiteral("probe"), "1") == CredentialStore::Status::Ok; }
+    bool keyringAnswers() const { return keyring && keyring->write(QStringLiteral("probe"), "1").ok(); }
 
     QString lockFolder() const { return dir.filePath(QStringLiteral("AppData")); }
     QString sessionTarget() const { return corvel::KyAccountCredentials::sessionTarget(kHost); }

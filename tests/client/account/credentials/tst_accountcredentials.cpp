@@ -153,7 +153,7 @@ private slots:
         auto rig = keyringRig();
         KY_REQUIRE_RIG(rig);
         if (!stored.isEmpty())
-            QCOMPARE(rig->vault->write(rig->sessionTarget(), stored), CredentialVault::Status::Ok);
+            QVERIFY(rig->vault->write(rig->sessionTarget(), stored));
 
         KyAccountCredentials credentials = rig->credentials();
         QString given;
@@ -169,13 +169,11 @@ private slots:
             given = boolText(credentials.clearSessionIfTokenMatches(argument));
         QCOMPARE(given, answer);
 
-        const CredentialVault::ReadResult now = rig->vault->read(rig->sessionTarget());
-        if (after.isEmpty()) {
-            QCOMPARE(now.status, CredentialVault::Status::NotFound);
-        } else {
-            QCOMPARE(now.status, CredentialVault::Status::Ok);
-            QCOMPARE(now.blob, after);
-        }
+        const corvel::platform::Result<std::optional<QByteArray>> now = rig->vault->read(rig->sessionTarget());
+        QVERIFY(now);
+        QCOMPARE(now->has_value(), !after.isEmpty());
+        if (!after.isEmpty())
+            QCOMPARE(**now, after);
     }
 
     // Receipt rules, each row a run of calls with their answers, on the real
@@ -489,7 +487,7 @@ private slots:
         auto rig = keyringRig();
         KY_REQUIRE_RIG(rig);
         if (!session.isEmpty())
-            QCOMPARE(rig->vault->write(rig->sessionTarget(), session), CredentialVault::Status::Ok);
+            QVERIFY(rig->vault->write(rig->sessionTarget(), session));
         rig->legacyRequestId = preference;
         KyAccountCredentials credentials = rig->credentials();
 
@@ -520,10 +518,10 @@ private slots:
         QCOMPARE(receiptSummary(credentials.readDeletionReceipts()), QString("4:legacy"));
 
         QVERIFY(credentials.clearDeletionReceipt(requestId(4), "", "tS"));
-        QCOMPARE(rig->vault->write(rig->sessionTarget(), "[1]"), CredentialVault::Status::Ok);
+        QVERIFY(rig->vault->write(rig->sessionTarget(), "[1]"));
         QVERIFY(!credentials.saveSession("tS", "a@example.org"));
         QVERIFY(!credentials.clearSession());
-        QCOMPARE(rig->vault->read(rig->sessionTarget()).blob, QByteArray("[1]"));
+        QCOMPARE(*rig->vault->read(rig->sessionTarget()).value(), QByteArray("[1]"));
     }
 
     // A store that stops answering costs each call its bound, no more, and

@@ -321,8 +321,8 @@ void TestImportController::failedStoreIsReportedAsFailure()
 {
     // A credential store that cannot be reached: the encrypted list cannot be written.
     auto credentials = std::make_shared<MemoryCredentialStore>();
-    credentials->setReadFailure(CredentialStore::Status::Error);
-    credentials->setWriteFailure(CredentialStore::Status::Error);
+    credentials->setReadFailure(MemoryCredentialStore::Fault::Refused);
+    credentials->setWriteFailure(MemoryCredentialStore::Fault::Refused);
     ImportFixture fixture(credentials);
 
     QSignalSpy finished(fixture.controller.get(), &corvel::ImportController::importFinished);

@@ -1,53 +1,68 @@
 #include "tests/doubles/platform/credentials/memorycredentialstore.h"
 
-CredentialStore::ReadResult MemoryCredentialStore::read(const QString &entry)
+#include <cerrno>
+
+using corvel::platform::Failure;
+using corvel::platform::Result;
+using corvel::platform::Status;
+
+namespace {
+
+// What a call told to fail answers; nothing when it is not told to.
+std::optional<Failure> faultOf(MemoryCredentialStore::Fault fault, bool hanging, const char *call)
+{
+    if (hanging || fault == MemoryCredentialStore::Fault::TimedOut)
+        return Failure::system(call, ETIMEDOUT);
+    if (fault == MemoryCredentialStore::Fault::Refused)
+        return Failure::refused(call, "the store refused (scripted)");
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::optional<QByteArray>> MemoryCredentialStore::read(const QString &entry)
 {
     runHook(entry);
     QMutexLocker lock(&m_mutex);
     ++m_reads;
-    if (m_hanging)
-        return {Status::TimedOut, {}};
-    if (m_readFailure != Status::Ok)
-        return {m_readFailure, {}};
+    if (const std::optional<Failure> failed = faultOf(m_readFailure, m_hanging, "keychain read"))
+        return *failed;
     if (!m_entries.contains(entry))
-        return {Status::NotFound, {}};
-    return {Status::Ok, m_entries.value(entry)};
+        return std::optional<QByteArray>();
+    return std::optional<QByteArray>(m_entries.value(entry));
 }
 
-CredentialStore::Status MemoryCredentialStore::write(const QString &entry, const QByteArray &data)
+Status MemoryCredentialStore::write(const QString &entry, const QByteArray &data)
 {
     runHook(entry);
     QMutexLocker lock(&m_mutex);
-    if (m_hanging)
-        return Status::TimedOut;
-    if (m_writeFailure != Status::Ok)
-        return m_writeFailure;
+    if (const std::optional<Failure> failed = faultOf(m_writeFailure, m_hanging, "keychain write"))
+        return *failed;
     m_entries.insert(entry, data);
     ++m_writes[entry];
-    return Status::Ok;
+    return {};
 }
 
-CredentialStore::Status MemoryCredentialStore::remove(const QString &entry)
+Status MemoryCredentialStore::remove(const QString &entry)
 {
     runHook(entry);
     QMutexLocker lock(&m_mutex);
-    if (m_hanging)
-        return Status::TimedOut;
-    if (m_writeFailure != Status::Ok)
-        return m_writeFailure;
-    return m_entries.remove(entry) ? Status::Ok : Status::NotFound;
+    if (const std::optional<Failure> failed = faultOf(m_writeFailure, m_hanging, "keychain remove"))
+        return *failed;
+    m_entries.remove(entry);
+    return {};
 }
 
-void MemoryCredentialStore::setReadFailure(Status status)
+void MemoryCredentialStore::setReadFailure(Fault fault)
 {
     QMutexLocker lock(&m_mutex);
-    m_readFailure = status;
+    m_readFailure = fault;
 }
 
-void MemoryCredentialStore::setWriteFailure(Status status)
+void MemoryCredentialStore::setWriteFailure(Fault fault)
 {
     QMutexLocker lock(&m_mutex);
-    m_writeFailure = status;
+    m_writeFailure = fault;
 }
 
 bool MemoryCredentialStore::isAwaitingAnswer() const

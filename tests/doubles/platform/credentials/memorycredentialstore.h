@@ -14,14 +14,18 @@
 class MemoryCredentialStore : public CredentialStore
 {
 public:
-    ReadResult read(const QString &entry) override;
-    Status write(const QString &entry, const QByteArray &data) override;
-    Status remove(const QString &entry) override;
+    // How a call fails when told to: the store's refusal in its own words,
+    // or no answer in time.
+    enum class Fault { None, Refused, TimedOut };
+
+    corvel::platform::Result<std::optional<QByteArray>> read(const QString &entry) override;
+    corvel::platform::Status write(const QString &entry, const QByteArray &data) override;
+    corvel::platform::Status remove(const QString &entry) override;
     bool isAwaitingAnswer() const override;
 
-    // Ok means "behave like a working store". The write failure also fails removals.
-    void setReadFailure(Status status);
-    void setWriteFailure(Status status);
+    // None means "behave like a working store". The write failure also fails removals.
+    void setReadFailure(Fault fault);
+    void setWriteFailure(Fault fault);
     void setHanging(bool hanging);
     // Runs inside every read or write, before it answers, without the store's lock.
     void setDuringCall(std::function<void(const QString &entry)> hook);
@@ -39,8 +43,8 @@ private:
     QHash<QString, QByteArray> m_entries;
     QHash<QString, int> m_writes;
     int m_reads = 0;
-    Status m_readFailure = Status::Ok;
-    Status m_writeFailure = Status::Ok;
+    Fault m_readFailure = Fault::None;
+    Fault m_writeFailure = Fault::None;
     bool m_hanging = false;
     std::function<void(const QString &)> m_duringCall;
 };

@@ -1,55 +1,59 @@
 #include "tests/doubles/platform/credentials/memorycredentialvault.h"
 
-CredentialVault::ReadResult MemoryCredentialVault::read(const QString &target)
+using corvel::platform::Failure;
+using corvel::platform::Result;
+using corvel::platform::Status;
+
+std::optional<Failure> MemoryCredentialVault::failureOf(Call call, const char *name) const
 {
-    QMutexLocker lock(&m_mutex);
     if (m_unavailable)
-        return {Status::Unavailable, {}};
-    if (m_failing.contains(Call::Read))
-        return {Status::Failed, {}};
-    if (!m_entries.contains(target))
-        return {Status::NotFound, {}};
-    return {Status::Ok, m_entries.value(target)};
+        return Failure::refused(kNoManagerCall, "there is no credential manager to ask");
+    if (m_failing.contains(call))
+        return Failure::refused(name, "the manager refused (scripted)");
+    return std::nullopt;
 }
 
-CredentialVault::Status MemoryCredentialVault::write(const QString &target, const QByteArray &blob)
+Result<std::optional<QByteArray>> MemoryCredentialVault::read(const QString &target)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_unavailable)
-        return Status::Unavailable;
-    if (m_failing.contains(Call::Write))
-        return Status::Failed;
+    if (const std::optional<Failure> failed = failureOf(Call::Read, "vault read"))
+        return *failed;
+    if (!m_entries.contains(target))
+        return std::optional<QByteArray>();
+    return std::optional<QByteArray>(m_entries.value(target));
+}
+
+Status MemoryCredentialVault::write(const QString &target, const QByteArray &blob)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const std::optional<Failure> failed = failureOf(Call::Write, "vault write"))
+        return *failed;
     m_entries.insert(target, m_storedBytes.value_or(blob));
     ++m_writes;
-    return Status::Ok;
+    return {};
 }
 
-CredentialVault::Status MemoryCredentialVault::remove(const QString &target)
+Status MemoryCredentialVault::remove(const QString &target)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_unavailable)
-        return Status::Unavailable;
-    if (m_failing.contains(Call::Remove))
-        return Status::Failed;
-    return m_entries.remove(target) ? Status::Ok : Status::NotFound;
+    if (const std::optional<Failure> failed = failureOf(Call::Remove, "vault remove"))
+        return *failed;
+    m_entries.remove(target);
+    return {};
 }
 
-CredentialVault::ListResult MemoryCredentialVault::list(const QString &prefix)
+Result<QList<CredentialVault::Entry>> MemoryCredentialVault::list(const QString &prefix)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_unavailable)
-        return {Status::Unavailable, {}};
-    if (m_failing.contains(Call::List))
-        return {Status::Failed, {}};
-    ListResult result{Status::Ok, {}};
+    if (const std::optional<Failure> failed = failureOf(Call::List, "vault list"))
+        return *failed;
+    QList<Entry> entries;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (it.key().startsWith(prefix, Qt::CaseInsensitive))
-            result.entries.append({EntryType::Generic, it.key(), it.value()});
+            entries.append({EntryType::Generic, it.key(), it.value()});
     }
-    result.entries.append(m_extraListed);
-    if (result.entries.isEmpty())
-        result.status = Status::NotFound;
-    return result;
+    entries.append(m_extraListed);
+    return entries;
 }
 
 void MemoryCredentialVault::setUnavailable(bool unavailable)

@@ -17,10 +17,10 @@ class MemoryCredentialVault : public CredentialVault
 public:
     enum class Call { Read, Write, Remove, List };
 
-    ReadResult read(const QString &target) override;
-    Status write(const QString &target, const QByteArray &blob) override;
-    Status remove(const QString &target) override;
-    ListResult list(const QString &prefix) override;
+    corvel::platform::Result<std::optional<QByteArray>> read(const QString &target) override;
+    corvel::platform::Status write(const QString &target, const QByteArray &blob) override;
+    corvel::platform::Status remove(const QString &target) override;
+    corvel::platform::Result<QList<Entry>> list(const QString &prefix) override;
 
     void setUnavailable(bool unavailable);
     void setFailing(Call call, bool failing);
@@ -36,6 +36,9 @@ public:
     int writeCount() const;
 
 private:
+    // Why a call fails when the vault is missing or told to fail it.
+    std::optional<corvel::platform::Failure> failureOf(Call call, const char *name) const;
+
     mutable QMutex m_mutex;
     QMap<QString, QByteArray> m_entries;
     QList<Entry> m_extraListed;
