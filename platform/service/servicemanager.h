@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 enum class ServiceState : quint32 {
@@ -32,9 +34,6 @@ constexpr quint32 Stop = 0x1;
 constexpr quint32 PauseContinue = 0x2;
 constexpr quint32 Shutdown = 0x4;
 } // namespace ServiceAccepts
-
-// The service manager's error when the program was not started by it.
-constexpr quint32 kNotStartedByServiceManager = 1063;
 
 // The record the service reports to the service manager.
 struct ServiceStatusReport
@@ -101,15 +100,16 @@ public:
 
     // Hands the calling thread to the manager's dispatcher, which calls
     // serviceMain with the service's arguments on another thread; returns
-    // when the service has ended, 0 or the system's error code
-    // (kNotStartedByServiceManager when started from a console).
-    virtual quint32 runDispatcher(const QString &name, const std::function<void(const QStringList &)> &serviceMain) = 0;
+    // when the service has ended: true. False at once when the manager did
+    // not start this process (it runs in a console); else why the
+    // dispatcher could not run.
+    virtual platform::Result<bool> runDispatcher(const QString &name,
+                                                 const std::function<void(const QStringList &)> &serviceMain) = 0;
     // Called from serviceMain; the handler gets every control code.
     virtual bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) = 0;
     virtual void reportStatus(const ServiceStatusReport &status) = 0;
     // One error line in the system's event log under the service's name.
     virtual void reportErrorEvent(const QString &name, const QString &message) = 0;
-    virtual QString errorText(quint32 code) const = 0;
 
     // What this build runs against: systemd.
     static ServiceManager &system();

@@ -200,11 +200,11 @@ bool SystemdServiceManager::control(const QString &name, quint32 code)
     return false;
 }
 
-quint32 SystemdServiceManager::runDispatcher(const QString &,
-                                             const std::function<void(const QStringList &)> &serviceMain)
+platform::Result<bool> SystemdServiceManager::runDispatcher(const QString &,
+                                                            const std::function<void(const QStringList &)> &serviceMain)
 {
     if (!startedBySystemd())
-        return kNotStartedByServiceManager;
+        return false;
     // The socket is the service's own: no child inherits it.
     qunsetenv("NOTIFY_SOCKET");
     {
@@ -219,7 +219,7 @@ quint32 SystemdServiceManager::runDispatcher(const QString &,
     while (!stopped)
         stoppedCondition.wait(&mutex);
     dispatching = false;
-    return 0;
+    return true;
 }
 
 bool SystemdServiceManager::registerControlHandler(const QString &, const std::function<void(quint32)> &)
@@ -265,11 +265,6 @@ void SystemdServiceManager::reportErrorEvent(const QString &name, const QString 
 {
     // systemd keeps the service's standard error in its journal.
     qCritical().noquote() << name << message;
-}
-
-QString SystemdServiceManager::errorText(quint32 code) const
-{
-    return QString::fromLocal8Bit(std::strerror(int(code)));
 }
 
 } // namespace corvel

@@ -38,11 +38,11 @@ public:
     bool isRunning(const QString &name) override;
     bool start(const QString &name, const QStringList &arguments) override;
     bool control(const QString &name, quint32 code) override;
-    quint32 runDispatcher(const QString &name, const std::function<void(const QStringList &)> &serviceMain) override;
+    platform::Result<bool> runDispatcher(const QString &name,
+                                         const std::function<void(const QStringList &)> &serviceMain) override;
     bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
     void reportStatus(const ServiceStatusReport &status) override;
     void reportErrorEvent(const QString &name, const QString &message) override;
-    QString errorText(quint32 code) const override;
 
     // The notification message for this status; empty when there is none.
     static QByteArray notification(const ServiceStatusReport &status, const ServiceStatusReport &previous);

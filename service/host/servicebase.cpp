@@ -139,16 +139,17 @@ public:
 
 void HandlerThread::run()
 {
-    const quint32 error = d->manager.runDispatcher(d->name, [this](const QStringList &arguments) {
+    const platform::Result<bool> served = d->manager.runDispatcher(d->name, [this](const QStringList &arguments) {
         d->serviceMain(arguments);
     });
-    if (error == 0)
+    if (served && *served)
         return;
     success = false;
-    if (error == kNotStartedByServiceManager)
+    if (served)
         console = true;
     else
-        d->manager.reportErrorEvent(d->name, QStringLiteral("The Service failed to start [%1]").arg(d->manager.errorText(error)));
+        d->manager.reportErrorEvent(d->name, QStringLiteral("The Service failed to start [%1]")
+                                                     .arg(QString::fromStdString(served.failure().text())));
     d->startSemaphore.release();
 }
 

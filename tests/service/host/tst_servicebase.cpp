@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTest>
+
+#include <cerrno>
 #include <QTimer>
 
 #include "service/host/servicebase.h"
@@ -314,26 +316,29 @@ private slots:
 
     void consoleFallback_data()
     {
-        QTest::addColumn<quint32>("error");
+        // The dispatcher's answer: no manager started the process (a console
+        // run), or the errno the dispatcher failed with.
+        QTest::addColumn<int>("error");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("starts");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("console, installed") << quint32(1063) << true << 0 << 1 << QStringList{};
-        QTest::newRow("console, not installed") << quint32(1063) << false << -4 << 1 << QStringList{};
-        QTest::newRow("other error") << quint32(5) << true << -4 << 0
-                                     << QStringList{ "The Service failed to start [error 5]" };
+        QTest::newRow("console, installed") << 0 << true << 0 << 1 << QStringList{};
+        QTest::newRow("console, not installed") << 0 << false << -4 << 1 << QStringList{};
+        QTest::newRow("other error") << EIO << true << -4 << 0
+                                     << QStringList{ "The Service failed to start [sd_notify failed with EIO: Input/output error]" };
     }
 
     void consoleFallback()
     {
-        QFETCH(quint32, error);
+        QFETCH(int, error);
         QFETCH(bool, installed);
         QFETCH(int, exitCode);
         QFETCH(int, starts);
         QFETCH(QStringList, events);
         RecordingServiceManager manager;
-        manager.setDispatcherError(error);
+        manager.setDispatcherAnswer(error == 0 ? platform::Result<bool>(false)
+                                               : platform::Result<bool>(platform::Failure::system("sd_notify", error)));
         manager.setInstalled(installed);
         ScriptedService service({ "ky", }, manager);
         QCOMPARE(service.run(), exitCode);

@@ -73,14 +73,15 @@ bool RecordingServiceManager::control(const QString &, quint32 code)
     return succeed && stopSucceeds;
 }
 
-quint32 RecordingServiceManager::runDispatcher(const QString &, const std::function<void(const QStringList &)> &serviceMain)
+platform::Result<bool> RecordingServiceManager::runDispatcher(const QString &,
+                                                              const std::function<void(const QStringList &)> &serviceMain)
 {
     QStringList arguments;
     {
         QMutexLocker lock(&mutex);
         anyCall = true;
-        if (dispatcherError != 0)
-            return dispatcherError;
+        if (!dispatcherAnswer || !*dispatcherAnswer)
+            return dispatcherAnswer;
         arguments = serviceArguments;
     }
     serviceMain(arguments);
@@ -98,7 +99,7 @@ quint32 RecordingServiceManager::runDispatcher(const QString &, const std::funct
             deliver(code);
         lock.relock();
     }
-    return 0;
+    return true;
 }
 
 bool RecordingServiceManager::registerControlHandler(const QString &, const std::function<void(quint32)> &newHandler)
@@ -127,10 +128,10 @@ void RecordingServiceManager::reportErrorEvent(const QString &, const QString &m
     events.append(message);
 }
 
-void RecordingServiceManager::setDispatcherError(quint32 error)
+void RecordingServiceManager::setDispatcherAnswer(const platform::Result<bool> &answer)
 {
     QMutexLocker lock(&mutex);
-    dispatcherError = error;
+    dispatcherAnswer = answer;
 }
 
 void RecordingServiceManager::setInstalled(bool value)

@@ -25,15 +25,15 @@ public:
     bool isRunning(const QString &name) override;
     bool start(const QString &name, const QStringList &arguments) override;
     bool control(const QString &name, quint32 code) override;
-    quint32 runDispatcher(const QString &name, const std::function<void(const QStringList &)> &serviceMain) override;
+    platform::Result<bool> runDispatcher(const QString &name,
+                                         const std::function<void(const QStringList &)> &serviceMain) override;
     bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
     void reportStatus(const ServiceStatusReport &status) override;
     void reportErrorEvent(const QString &name, const QString &message) override;
-    QString errorText(quint32 code) const override { return QStringLiteral("error %1").arg(code); }
 
-    // Script: the dispatcher's answer (0 runs the service), whether the
+    // Script: the dispatcher's answer (true runs the service), whether the
     // service is installed and running, whether operations succeed.
-    void setDispatcherError(quint32 error);
+    void setDispatcherAnswer(const platform::Result<bool> &answer);
     void setInstalled(bool installed);
     // An installed service registered as an earlier version did.
     void setRegistrationOutdated(bool outdated);
@@ -61,7 +61,7 @@ public:
 private:
     mutable QMutex mutex;
     QWaitCondition controlPosted;
-    quint32 dispatcherError = 0;
+    platform::Result<bool> dispatcherAnswer = true;
     bool installed = false;
     bool outdated = false;
     QString refusal;
