@@ -76,7 +76,7 @@ bool UpdateDownloadFolders::removeIfEarlierDownload(const QString &folder)
         if (!platform::removePlainFile(QDir(folder).filePath(name)))
             return false;
     }
-    return platform::removePlainEmptyDirectory(folder);
+    return platform::removePlainEmptyDirectory(folder).ok();
 }
 
 } // namespace corvel

@@ -71,46 +71,62 @@ bool isPlainLocalDirectory(const QString &path)
     return true;
 }
 
-bool makeOwnerOnlyDirectories(const QString &path)
+Status makeOwnerOnlyDirectories(const QString &path)
 {
     const QStringList prefixes = componentPrefixes(path);
     if (prefixes.isEmpty())
-        return false;
+        return Failure::system("mkdir", EINVAL);
     for (const QString &prefix : prefixes) {
         const QByteArray native = QFile::encodeName(prefix);
         if (::mkdir(native.constData(), 0700) == 0) {
             // The mode asked for is narrowed by the umask, never widened.
             if (::chmod(native.constData(), 0700) != 0)
-                return false;
+                return Failure::system("chmod", errno);
             continue;
         }
         if (errno != EEXIST)
-            return false;
+            return Failure::system("mkdir", errno);
         struct stat status {};
-        if (::stat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return false;
+        if (::stat(native.constData(), &status) != 0)
+            return Failure::system("stat", errno);
+        if (!S_ISDIR(status.st_mode))
+            return Failure::system("stat", ENOTDIR);
     }
-    return true;
+    return {};
 }
 
-bool closeFolderToOthers(const QString &path)
+Status closeFolderToOthers(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat status {};
-    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        return false;
+    if (::lstat(native.constData(), &status) != 0)
+        return Failure::system("lstat", errno);
+    if (!S_ISDIR(status.st_mode))
+        return Failure::system("lstat", ENOTDIR);
+    if (status.st_uid != ::geteuid())
+        return Failure::system("lstat", EPERM);
     const mode_t ownersOnly = status.st_mode & S_IRWXU;
-    return (status.st_mode & 07777) == ownersOnly || ::chmod(native.constData(), ownersOnly) == 0;
+    if ((status.st_mode & 07777) != ownersOnly && ::chmod(native.constData(), ownersOnly) != 0)
+        return Failure::system("chmod", errno);
+    return {};
 }
 
-bool removePlainFile(const QString &path)
+Status removePlainFile(const QString &path)
 {
-    return isPlainFile(path) && ::unlink(QFile::encodeName(path).constData()) == 0;
+    if (!isPlainFile(path))
+        return Failure::system("lstat", EINVAL);
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        return Failure::system("unlink", errno);
+    return {};
 }
 
-bool removePlainEmptyDirectory(const QString &path)
+Status removePlainEmptyDirectory(const QString &path)
 {
-    return isPlainDirectory(path) && ::rmdir(QFile::encodeName(path).constData()) == 0;
+    if (!isPlainDirectory(path))
+        return Failure::system("lstat", ENOTDIR);
+    if (::rmdir(QFile::encodeName(path).constData()) != 0)
+        return Failure::system("rmdir", errno);
+    return {};
 }
 
 } // namespace corvel::platform

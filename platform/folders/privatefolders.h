@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/faults/result.h"
+
 struct stat;
 
 namespace corvel::platform {
@@ -13,22 +15,23 @@ namespace corvel::platform {
 bool isPlainLocalDirectory(const QString &path);
 
 // Creates the folder and its missing parents so that only their owner can
-// enter them (the per-user data folder gives that on Windows). False when a
-// component is not a folder or cannot be made; existing folders keep their
-// mode.
-bool makeOwnerOnlyDirectories(const QString &path);
+// enter them; existing folders keep their mode. A path that is not absolute
+// is refused ("mkdir" with EINVAL), a component that is no folder names
+// "stat" with ENOTDIR; else the call that failed and its errno.
+Status makeOwnerOnlyDirectories(const QString &path);
 
 // Takes from everyone but its owner what the folder's mode gave them: a
 // folder (not a link) of this process's user keeps only its owner's part.
-// False when it is none, or its mode cannot be changed.
-bool closeFolderToOthers(const QString &path);
+// "lstat" with ENOTDIR when it is none, EPERM when it is another user's.
+Status closeFolderToOthers(const QString &path);
 
-// Removes a file without following a link at its place: false when the path
-// is no regular file or cannot be removed.
-bool removePlainFile(const QString &path);
+// Removes a file without following a link at its place; "lstat" with
+// EINVAL when the path is no regular file.
+Status removePlainFile(const QString &path);
 
-// Removes an empty folder that is no link.
-bool removePlainEmptyDirectory(const QString &path);
+// Removes an empty folder that is no link; "lstat" with ENOTDIR when the
+// path is no folder.
+Status removePlainEmptyDirectory(const QString &path);
 
 // Whether the status is that of a folder (not a link) owned by the user that
 // no one else may read, write or enter: what a user's runtime folder

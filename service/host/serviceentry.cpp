@@ -43,12 +43,18 @@ bool runsTheService(const QString &argument)
 void prepareServiceFolders()
 {
     const QString logs = Logger::serviceLogDir();
-    if (logs.isEmpty() || !platform::makeOwnerOnlyDirectories(logs))
-        qWarning().noquote() << "Cannot create the service log folder" << logs;
+    if (logs.isEmpty()) {
+        qWarning().noquote() << "Cannot create the service log folder: it has no place";
+    } else if (const platform::Status made = platform::makeOwnerOnlyDirectories(logs); !made) {
+        qWarning().noquote() << "Cannot create the service log folder" << logs << QString::fromStdString(made.failure().text());
+    }
     const QStringList folders { logs, InstallationLayout::machineDataFolder(), platform::MachineSettings::folder() };
     for (const QString &folder : folders) {
-        if (QFileInfo::exists(folder) && !platform::closeFolderToOthers(folder))
-            qWarning().noquote() << "Cannot close the service's folder to other users:" << folder;
+        if (!QFileInfo::exists(folder))
+            continue;
+        if (const platform::Status closed = platform::closeFolderToOthers(folder); !closed)
+            qWarning().noquote() << "Cannot close the service's folder to other users:" << folder
+                                 << QString::fromStdString(closed.failure().text());
     }
 }
 
