@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "platform/network/tunnellink.h"
 
 #if KY_TEST_HOOKS
@@ -16,9 +22,11 @@ namespace {
 
 constexpr qint64 kMaxFileBytes = 4096;
 
-bool removeIfPresent(const QString &path)
+platform::Status removeIfPresent(const QString &path)
 {
-    return !QFile::exists(path) || QFile::remove(path);
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return platform::Failure::system("unlink", errno);
+    return {};
 }
 
 } // namespace
@@ -45,25 +53,28 @@ QString InterfaceDnsStore::filePath(const QString &link, QAbstractSocket::Networ
     return m_directory + QLatin1Char('/') + link + suffix;
 }
 
-bool InterfaceDnsStore::write(const QString &link, QAbstractSocket::NetworkLayerProtocol family,
-                              const QList<QHostAddress> &servers) const
+platform::Status InterfaceDnsStore::write(const QString &link, QAbstractSocket::NetworkLayerProtocol family,
+                                          const QList<QHostAddress> &servers) const
 {
     if (!isLinkName(link))
-        return false;
+        return platform::Failure::system("link name", EINVAL);
     if (servers.isEmpty())
         return removeIfPresent(filePath(link, family));
-    if (!QDir().mkpath(m_directory))
-        return false;
     QByteArray content;
     for (const QHostAddress &server : servers) {
         if (server.protocol() != family)
-            return false;
+            return platform::Failure::system("server address", EINVAL);
         content += server.toString().toLatin1() + '\n';
     }
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(m_directory).toStdString(), made);
+    if (made)
+        return platform::Failure::system("mkdir", made.value());
     QSaveFile file(filePath(link, family));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return false;
-    return file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return platform::Failure::refused("write " + QFile::encodeName(file.fileName()).toStdString(),
+                                          file.errorString().toStdString());
+    return {};
 }
 
 QList<QHostAddress> InterfaceDnsStore::read(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const
@@ -82,7 +93,7 @@ QList<QHostAddress> InterfaceDnsStore::read(const QString &link, QAbstractSocket
     return servers;
 }
 
-bool InterfaceDnsStore::setServers(const QString &link, const QList<QHostAddress> &servers) const
+platform::Status InterfaceDnsStore::setServers(const QString &link, const QList<QHostAddress> &servers) const
 {
     return write(link, QAbstractSocket::IPv4Protocol, servers);
 }
@@ -92,7 +103,7 @@ QList<QHostAddress> InterfaceDnsStore::servers(const QString &link) const
     return read(link, QAbstractSocket::IPv4Protocol);
 }
 
-bool InterfaceDnsStore::setIpv6Servers(const QString &link, const QList<QHostAddress> &servers) const
+platform::Status InterfaceDnsStore::setIpv6Servers(const QString &link, const QList<QHostAddress> &servers) const
 {
     return write(link, QAbstractSocket::IPv6Protocol, servers);
 }
@@ -102,13 +113,13 @@ QList<QHostAddress> InterfaceDnsStore::ipv6Servers(const QString &link) const
     return read(link, QAbstractSocket::IPv6Protocol);
 }
 
-bool InterfaceDnsStore::clear(const QString &link) const
+platform::Status InterfaceDnsStore::clear(const QString &link) const
 {
     if (!isLinkName(link))
-        return false;
-    const bool ipv4Cleared = removeIfPresent(filePath(link, QAbstractSocket::IPv4Protocol));
-    const bool ipv6Cleared = removeIfPresent(filePath(link, QAbstractSocket::IPv6Protocol));
-    return ipv4Cleared && ipv6Cleared;
+        return platform::Failure::system("link name", EINVAL);
+    const platform::Status ipv4Cleared = removeIfPresent(filePath(link, QAbstractSocket::IPv4Protocol));
+    const platform::Status ipv6Cleared = removeIfPresent(filePath(link, QAbstractSocket::IPv6Protocol));
+    return ipv4Cleared ? ipv6Cleared : ipv4Cleared;
 }
 
 } // namespace corvel

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // The DNS server OpenVPN pushed for its link, as its up hook found it and
@@ -19,14 +21,16 @@ public:
 
     QString directory() const { return m_directory; }
 
+    // The writes name the failed call and its errno: "link name" with EINVAL
+    // for a text that is no link name or a server of the other family.
     // IPv4 servers; an empty list clears them.
-    bool setServers(const QString &link, const QList<QHostAddress> &servers) const;
+    platform::Status setServers(const QString &link, const QList<QHostAddress> &servers) const;
     QList<QHostAddress> servers(const QString &link) const;
     // IPv6 servers; an empty list clears them.
-    bool setIpv6Servers(const QString &link, const QList<QHostAddress> &servers) const;
+    platform::Status setIpv6Servers(const QString &link, const QList<QHostAddress> &servers) const;
     QList<QHostAddress> ipv6Servers(const QString &link) const;
     // Both families.
-    bool clear(const QString &link) const;
+    platform::Status clear(const QString &link) const;
 
     // The system's run-time folder; in a test build, the folder named by
     // folderVariable() when set.
@@ -36,8 +40,8 @@ public:
 
 private:
     QString filePath(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const;
-    bool write(const QString &link, QAbstractSocket::NetworkLayerProtocol family,
-               const QList<QHostAddress> &servers) const;
+    platform::Status write(const QString &link, QAbstractSocket::NetworkLayerProtocol family,
+                           const QList<QHostAddress> &servers) const;
     QList<QHostAddress> read(const QString &link, QAbstractSocket::NetworkLayerProtocol family) const;
 
     QString m_directory;

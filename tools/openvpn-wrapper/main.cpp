@@ -21,6 +21,15 @@ namespace {
 // Debian's program, never a copy in our own folder (that would be us).
 const char *const kOpenVpnPrograms[] = { "/usr/sbin/openvpn", "/sbin/openvpn" };
 
+// OpenVPN logs what a hook writes on standard error.
+int report(const corvel::platform::Status &done)
+{
+    if (done)
+        return 0;
+    std::fprintf(stderr, "openvpn wrapper: the link's DNS servers: %s\n", done.failure().text().c_str());
+    return 1;
+}
+
 int runHook(const QString &phase)
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -29,13 +38,13 @@ int runHook(const QString &phase)
         return 1;
     const corvel::InterfaceDnsStore store = corvel::InterfaceDnsStore::system();
     if (phase == QLatin1String("down"))
-        return store.clear(link) ? 0 : 1;
+        return report(store.clear(link));
     const std::optional<QHostAddress> server = corvel::OpenVpnLaunch::profileDnsServer(environment);
     // A tunnel without a DNS server of its own sets nothing; the client's
     // proof then refuses it.
     if (!server)
         return 0;
-    return store.setServers(link, { *server }) ? 0 : 1;
+    return report(store.setServers(link, { *server }));
 }
 
 } // namespace

@@ -154,6 +154,9 @@ private slots:
         const LinuxRouteTable table(store);
         const QList<QHostAddress> servers { QHostAddress("10.77.0.1"), QHostAddress("10.77.0.53") };
         QVERIFY(store.setServers(m_link, servers));
+        const platform::Status otherFamily = store.setServers(m_link, { QHostAddress("fd00::1") });
+        QVERIFY(!otherFamily);
+        QCOMPARE(otherFamily.failure().call(), std::string("server address"));
         QCOMPARE(adapterByName(table, m_link)->ipv4DnsServers, servers);
         QVERIFY(store.clear(m_link));
         QVERIFY(adapterByName(table, m_link)->ipv4DnsServers.isEmpty());
@@ -177,10 +180,14 @@ private slots:
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const InterfaceDnsStore store(root.filePath("dns/inner"));
-        QVERIFY(!store.setServers(name, { QHostAddress("10.77.0.1") }));
-        QVERIFY(!store.setIpv6Servers(name, { QHostAddress("fd00::1") }));
+        for (const platform::Status &refused : { store.setServers(name, { QHostAddress("10.77.0.1") }),
+                                                 store.setIpv6Servers(name, { QHostAddress("fd00::1") }),
+                                                 store.clear(name) }) {
+            QVERIFY(!refused);
+            QCOMPARE(refused.failure().call(), std::string("link name"));
+            QVERIFY(refused.failure().is(EINVAL));
+        }
         QVERIFY(store.servers(name).isEmpty());
-        QVERIFY(!store.clear(name));
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
