@@ -8,18 +8,18 @@ LogindSleep::LogindSleep(const QDBusConnection &bus, QObject *parent) : QObject(
 {
 }
 
-QString LogindSleep::start()
+Status LogindSleep::start()
 {
     if (!m_bus.isConnected())
-        return QStringLiteral("no system bus: %1").arg(m_bus.lastError().message());
+        return Failure::refused("system bus", m_bus.lastError().message().toStdString());
     // Only logind's own name may send it: on the system bus no one else can hold it.
     if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
                        SLOT(prepareForSleep(bool)))) {
-        return QStringLiteral("cannot listen for PrepareForSleep: %1").arg(m_bus.lastError().message());
+        return Failure::refused("PrepareForSleep", m_bus.lastError().message().toStdString());
     }
     const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
     if (!present.isValid() || !present.value())
-        return QStringLiteral("logind is not on the system bus");
+        return Failure::refused("logind", "logind is not on the system bus");
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include "platform/faults/result.h"
+
 namespace corvel::platform {
 
 // logind's word that the machine went to sleep or woke, on the system bus.
@@ -17,9 +19,10 @@ public:
 
     explicit LogindSleep(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    // Empty once listening with logind on the bus, else why there will be no
-    // wake-ups (listening goes on where logind may still come).
-    QString start();
+    // Done once listening with logind on the bus, else why there will be
+    // no reports, in the bus's words (listening goes on where logind
+    // may still come).
+    Status start();
 
 signals:
     void resumed();

@@ -11,18 +11,18 @@ WifiChanges::WifiChanges(const QDBusConnection &bus, QObject *parent) : QObject(
 {
 }
 
-QString WifiChanges::start()
+Status WifiChanges::start()
 {
     if (!m_bus.isConnected())
-        return QStringLiteral("no system bus: %1").arg(m_bus.lastError().message());
+        return Failure::refused("system bus", m_bus.lastError().message().toStdString());
     // Every device's properties: an empty path matches them all.
     if (!m_bus.connect(kService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
                        QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)))) {
-        return QStringLiteral("cannot listen to NetworkManager: %1").arg(m_bus.lastError().message());
+        return Failure::refused("PropertiesChanged", m_bus.lastError().message().toStdString());
     }
     const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
     if (!present.isValid() || !present.value())
-        return QStringLiteral("NetworkManager is not on the system bus");
+        return Failure::refused("NetworkManager", "NetworkManager is not on the system bus");
     return {};
 }
 

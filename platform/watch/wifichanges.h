@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QObject>
 
+#include "platform/faults/result.h"
+
 namespace corvel::platform {
 
 // NetworkManager's word that a Wi-Fi device joined another access point, on
@@ -19,9 +21,10 @@ public:
 
     explicit WifiChanges(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    // Empty once listening with NetworkManager on the bus, else why there
-    // will be no Wi-Fi changes.
-    QString start();
+    // Done once listening with NetworkManager on the bus, else why there will be
+    // no reports, in the bus's words (listening goes on where NetworkManager
+    // may still come).
+    Status start();
 
 signals:
     void accessPointChanged();

@@ -29,13 +29,13 @@ void LinuxNetworkWatcher::initialize()
         if (isActive())
             emit wakeup();
     });
-    if (const QString error = m_sleep->start(); !error.isEmpty())
-        log.warning() << "No wake-up events:" << error;
+    if (const platform::Status started = m_sleep->start(); !started)
+        log.warning() << "No wake-up events:" << started.failure();
 
     m_wifi = new platform::WifiChanges(bus, this);
     connect(m_wifi, &platform::WifiChanges::accessPointChanged, this, &LinuxNetworkWatcher::reportChange);
-    if (const QString error = m_wifi->start(); !error.isEmpty())
-        log.info() << "No Wi-Fi changes:" << error;
+    if (const platform::Status started = m_wifi->start(); !started)
+        log.info() << "No Wi-Fi changes:" << started.failure();
 }
 
 void LinuxNetworkWatcher::reportChange()

@@ -209,7 +209,7 @@ private slots:
         QDBusConnection logind = bus.connect(QStringLiteral("logind"));
         QVERIFY(logind.registerService(LogindSleep::kService));
         LogindSleep sleep(bus.connect(QStringLiteral("service")));
-        QCOMPARE(sleep.start(), QString());
+        QVERIFY(sleep.start());
         QSignalSpy resumed(&sleep, &LogindSleep::resumed);
 
         QDBusMessage going = QDBusMessage::createSignal(LogindSleep::kPath, LogindSleep::kInterface,
@@ -237,7 +237,7 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         const QDBusConnection connection = bus.connect(QStringLiteral("service"));
         LogindSleep sleep(connection);
-        QCOMPARE(sleep.start(), QString());
+        QVERIFY(sleep.start());
         QSignalSpy resumed(&sleep, &LogindSleep::resumed);
         Sentinel sentinel(connection, LogindMock::kService, QStringLiteral("/org/freedesktop/login1"));
         QVERIFY(sentinel.isListening());
@@ -263,7 +263,7 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         const QDBusConnection connection = bus.connect(QStringLiteral("service"));
         WifiChanges wifi(connection);
-        QCOMPARE(wifi.start(), QString());
+        QVERIFY(wifi.start());
         QSignalSpy changed(&wifi, &WifiChanges::accessPointChanged);
         Sentinel sentinel(connection, WifiChanges::kService, WifiManager::kManagerPath);
         QVERIFY(sentinel.isListening());
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(logind.registerService(LogindSleep::kService));
         QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
         LogindSleep sleep(bus.connect(QStringLiteral("service")));
-        QCOMPARE(sleep.start(), QString());
+        QVERIFY(sleep.start());
         QSignalSpy resumed(&sleep, &LogindSleep::resumed);
         for (QDBusConnection *sender : { &stranger, &logind }) {
             QDBusMessage back = QDBusMessage::createSignal(LogindSleep::kPath, LogindSleep::kInterface,
@@ -309,9 +309,9 @@ private slots:
         if (const QString error = bus.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         LogindSleep sleep(bus.connect(QStringLiteral("service")));
-        QCOMPARE(sleep.start(), QStringLiteral("logind is not on the system bus"));
+        QCOMPARE(sleep.start().failure().peerText(), std::string("logind is not on the system bus"));
         WifiChanges wifi(bus.connect(QStringLiteral("service")));
-        QCOMPARE(wifi.start(), QStringLiteral("NetworkManager is not on the system bus"));
+        QCOMPARE(wifi.start().failure().peerText(), std::string("NetworkManager is not on the system bus"));
     }
 
     void anotherAccessPointIsANetworkChange()
@@ -322,7 +322,7 @@ private slots:
         QDBusConnection manager = bus.connect(QStringLiteral("nm"));
         QVERIFY(manager.registerService(WifiChanges::kService));
         WifiChanges wifi(bus.connect(QStringLiteral("service")));
-        QCOMPARE(wifi.start(), QString());
+        QVERIFY(wifi.start());
         QSignalSpy changed(&wifi, &WifiChanges::accessPointChanged);
         const auto announce = [&](const QString &accessPoint) {
             QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"),
