@@ -1,5 +1,11 @@
 #include "platform/autostart/autostartentry.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,20 +68,24 @@ bool AutostartEntry::exists() const
     return QFile::exists(m_filePath);
 }
 
-bool AutostartEntry::write() const
+Status AutostartEntry::write() const
 {
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
-        return false;
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(m_filePath).absolutePath()).toStdString(), made);
+    if (made)
+        return Failure::system("mkdir", made.value());
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(desktopEntry(m_applicationName, command()).toUtf8());
-    return file.commit();
+    const QByteArray text = desktopEntry(m_applicationName, command()).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return Failure::refused("write " + QFile::encodeName(m_filePath).toStdString(), file.errorString().toStdString());
+    return {};
 }
 
-bool AutostartEntry::remove() const
+Status AutostartEntry::remove() const
 {
-    return !exists() || QFile::remove(m_filePath);
+    if (::unlink(QFile::encodeName(m_filePath).constData()) != 0 && errno != ENOENT)
+        return Failure::system("unlink", errno);
+    return {};
 }
 
 } // namespace corvel::platform

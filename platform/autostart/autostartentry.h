@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/faults/result.h"
+
 namespace corvel::platform {
 
 // The client's entry that starts it when the user signs in. On Windows that
@@ -21,11 +23,11 @@ public:
     AutostartEntry(const QString &applicationName, const QString &executablePath);
 
     bool exists() const;
-    // Writes the entry with the command of the executable; false when the
-    // file could not be written.
-    bool write() const;
-    // True when no entry is left.
-    bool remove() const;
+    // Writes the entry with the command of the executable; else the call
+    // that failed with its errno, or Qt's words for the file.
+    Status write() const;
+    // Done once no entry is left.
+    Status remove() const;
 
     QString filePath() const { return m_filePath; }
     QString command() const { return commandFor(m_executablePath); }

@@ -113,12 +113,14 @@ void SettingsController::toggleAutoStart(bool enabled)
 {
     const platform::AutostartEntry entry;
     if (enabled) {
-        if (!entry.write())
-            qWarning("The autostart entry could not be written");
+        if (const platform::Status written = entry.write(); !written)
+            qWarning().noquote() << "The autostart entry could not be written:"
+                                 << QString::fromStdString(written.failure().text());
         return;
     }
-    if (!entry.remove())
-        qWarning("The autostart entry could not be removed");
+    if (const platform::Status removed = entry.remove(); !removed)
+        qWarning().noquote() << "The autostart entry could not be removed:"
+                             << QString::fromStdString(removed.failure().text());
     m_appSettingsRepository->setStartMinimized(false);
 }
 

@@ -256,7 +256,7 @@ private slots:
         m_pages->setTrayAvailability([tray] { return tray; });
         m_settingsController->toggleAutoStart(autostart);
         m_settingsController->toggleStartMinimized(minimized);
-        const auto removeEntry = qScopeGuard([] { platform::AutostartEntry().remove(); });
+        const auto removeEntry = qScopeGuard([] { (void)platform::AutostartEntry().remove(); });
         QSignalSpy hides(m_pages.get(), &PageController::hideMainWindow);
         QSignalSpy raises(m_pages.get(), &PageController::raiseMainWindow);
         m_pages->showOnStartup();
