@@ -41,9 +41,11 @@ ServicePeerVerdict checkServicePeer(qintptr socketDescriptor, const QString &exp
 
 bool serviceSocketServedBy(const QString &socketPath, const QString &servicePath, const PeerIdentity &identity)
 {
-    return checkLocalSocketPeer(socketPath, [&servicePath, &identity](qintptr socketDescriptor) {
+    // Nothing serving the socket is no service either.
+    const platform::Result<bool> served = checkLocalSocketPeer(socketPath, [&servicePath, &identity](qintptr socketDescriptor) {
         return checkServicePeer(socketDescriptor, servicePath, identity).accepted;
     });
+    return served && *served;
 }
 
 } // namespace corvel

@@ -2,11 +2,15 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+
 namespace corvel {
 
-bool PosixSocketControl::shutdownBoth(int socket)
+platform::Status PosixSocketControl::shutdownBoth(int socket)
 {
-    return socket >= 0 && ::shutdown(socket, SHUT_RDWR) == 0;
+    if (socket < 0 || ::shutdown(socket, SHUT_RDWR) != 0)
+        return platform::Failure::system("shutdown", socket < 0 ? EBADF : errno);
+    return {};
 }
 
 SocketControl &SocketControl::system()

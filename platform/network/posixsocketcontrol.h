@@ -7,7 +7,7 @@ namespace corvel {
 class PosixSocketControl : public SocketControl
 {
 public:
-    bool shutdownBoth(int socket) override;
+    platform::Status shutdownBoth(int socket) override;
 };
 
 } // namespace corvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // Acts on an open socket that a library owns, by its descriptor.
@@ -9,7 +11,7 @@ public:
     virtual ~SocketControl() = default;
     // Ends both directions at once, so every pending read or write on the
     // socket fails; the descriptor stays the owner's to close.
-    virtual bool shutdownBoth(int socket) = 0;
+    virtual platform::Status shutdownBoth(int socket) = 0;
 
     static SocketControl &system();
 };

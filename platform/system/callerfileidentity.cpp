@@ -13,6 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace corvel {
 
 namespace {
@@ -24,22 +26,25 @@ struct Completion
     std::mutex mutex;
     std::condition_variable signal;
     bool done = false;
-    bool identityTaken = false;
+    platform::Status identityTaken;
 };
 
 // Per thread: the C library's setgroups changes every thread of the process,
 // the system call only the calling one; setfsuid and setfsgid are per thread.
-bool takeIdentity(const CallerIdentity &caller)
+// setfsuid and setfsgid say no errno: a change that did not take is EPERM.
+platform::Status takeIdentity(const CallerIdentity &caller)
 {
     std::vector<gid_t> groups(caller.groups.cbegin(), caller.groups.cend());
     if (::syscall(SYS_setgroups, groups.size(), groups.empty() ? nullptr : groups.data()) != 0)
-        return false;
+        return platform::Failure::system("setgroups", errno);
     ::setfsgid(gid_t(caller.groupId));
     if (quint32(::setfsgid(gid_t(-1))) != caller.groupId)
-        return false;
+        return platform::Failure::system("setfsgid", EPERM);
     // Leaving user 0 also drops the thread's rights to pass file permissions.
     ::setfsuid(uid_t(caller.userId));
-    return quint32(::setfsuid(uid_t(-1))) == caller.userId;
+    if (quint32(::setfsuid(uid_t(-1))) != caller.userId)
+        return platform::Failure::system("setfsuid", EPERM);
+    return {};
 }
 
 } // namespace
@@ -70,27 +75,27 @@ CallerIdentity CallerIdentity::ofUser(quint32 userId)
     return identity;
 }
 
-bool runWithCallerFileIdentity(const CallerIdentity &caller, std::function<void()> work, int waitMs)
+platform::Status runWithCallerFileIdentity(const CallerIdentity &caller, std::function<void()> work, int waitMs)
 {
     auto completion = std::make_shared<Completion>();
     try {
         std::thread([caller, work = std::move(work), completion] {
-            const bool taken = takeIdentity(caller);
+            platform::Status taken = takeIdentity(caller);
             if (taken)
                 work();
             {
                 std::lock_guard lock(completion->mutex);
                 completion->done = true;
-                completion->identityTaken = taken;
+                completion->identityTaken = std::move(taken);
             }
             completion->signal.notify_all();
         }).detach();
-    } catch (const std::system_error &) {
-        return false;
+    } catch (const std::system_error &failed) {
+        return platform::Failure::system("std::thread", failed.code().value());
     }
     std::unique_lock lock(completion->mutex);
     if (!completion->signal.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return completion->done; }))
-        return false;
+        return platform::Failure::system("caller's file identity", ETIMEDOUT);
     return completion->identityTaken;
 }
 

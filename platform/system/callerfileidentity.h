@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // Whose rights a file a caller names is opened with: the caller's user, its
@@ -23,9 +25,10 @@ struct CallerIdentity
 // Runs work on a thread of its own whose file-system user, group and groups
 // are the caller's, so that it opens only what the caller itself may open
 // (a service running as root otherwise reads any file). Waits at most waitMs:
-// a file system the caller controls may never answer. False when the identity
-// could not be taken (work did not run) or the wait ran out; work then ends
-// on its own, so it must own everything it touches.
-bool runWithCallerFileIdentity(const CallerIdentity &caller, std::function<void()> work, int waitMs);
+// a file system the caller controls may never answer. When the identity
+// could not be taken (work did not run), the call that failed and its errno;
+// when the wait ran out, "caller's file identity" with ETIMEDOUT: work then
+// ends on its own, so it must own everything it touches.
+platform::Status runWithCallerFileIdentity(const CallerIdentity &caller, std::function<void()> work, int waitMs);
 
 } // namespace corvel

@@ -5,12 +5,16 @@
 
 #include <functional>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 // Connects to the local socket at path, without waiting for a listener that
 // does not accept now, and asks check about the connected descriptor (its
-// peer's credentials); the connection is closed before it returns. False
-// when nothing answers there or check says no. Needs no event loop.
-bool checkLocalSocketPeer(const QString &path, const std::function<bool(qintptr socketDescriptor)> &check);
+// peer's credentials): its answer. The connection is closed before it
+// returns. When nothing answers there, the call that failed ("connect") and
+// its errno. Needs no event loop.
+platform::Result<bool> checkLocalSocketPeer(const QString &path,
+                                            const std::function<bool(qintptr socketDescriptor)> &check);
 
 } // namespace corvel

@@ -26,7 +26,8 @@ void InactivityWatchdog::check()
         return;
     m_timer.stop();
     m_fired.store(true);
-    m_sockets.shutdownBoth(m_socketFd);
+    // A socket that is gone already has nothing left to end.
+    (void)m_sockets.shutdownBoth(m_socketFd);
     emit fired();
 }
 

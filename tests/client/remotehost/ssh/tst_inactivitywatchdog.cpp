@@ -9,10 +9,10 @@ namespace {
 class RecordingSocketControl : public corvel::SocketControl
 {
 public:
-    bool shutdownBoth(int socket) override
+    corvel::platform::Status shutdownBoth(int socket) override
     {
         shutDown.append(socket);
-        return true;
+        return {};
     }
     QList<int> shutDown;
 };
