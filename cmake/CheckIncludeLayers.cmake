@@ -32,13 +32,13 @@ set(client_floors base remotehost config connection update models servers accoun
 # daemon above the others, whose firewall and resolvers it holds), the
 # dispatcher, and the host on top.
 set(service_floors tunnelconfig base "privileged processes xray network" daemon ipc host)
-# Platform's: the failure records and the seams that need nothing else, then
-# what answers in them (netlink, processes, files of the machine, the
-# core library's loader), then the links, routes and sessions built on
-# those, and what works over the routes on top.
+# Platform's: the failure records, then what answers in them (the settings
+# file's locks, netlink, processes, files of the machine, the core
+# library's loader), then the links, routes and sessions built on those,
+# and what works over the routes on top.
 set(platform_floors
-    "faults files"
-    "netlink system machine childprocess recordfile codesigning browser installation machinesettings autostart checkout credentials fileversion folders service kycore"
+    faults
+    "files netlink system machine childprocess recordfile codesigning browser installation machinesettings autostart checkout credentials fileversion folders service kycore"
     "devices network watch shell updateready strongswan webengine"
     "firewall icmp resolvers")
 

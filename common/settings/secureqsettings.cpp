@@ -336,7 +336,13 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
         return std::nullopt;
     ensureOwnerOnlyFolder();
     corvel::platform::WriterLockFile lock(m_fileName + QStringLiteral(".lock"));
-    if (!lock.tryLock(kFileLockWaitMs)) {
+    const corvel::platform::Result<bool> locked = lock.tryLock(kFileLockWaitMs);
+    if (!locked) {
+        qCritical().noquote() << "SecureQSettings: the settings file's lock cannot be taken; the change is not written:"
+                              << QString::fromStdString(locked.failure().text());
+        return false;
+    }
+    if (!*locked) {
         qCritical() << "SecureQSettings: another writer holds the settings file; the change is not written";
         return false;
     }

@@ -86,7 +86,7 @@ QByteArray WriterLockFile::contents()
            + '\n' + ids;
 }
 
-bool WriterLockFile::tryLock(int waitMs)
+Result<bool> WriterLockFile::tryLock(int waitMs)
 {
     if (m_fd >= 0 || m_waited)
         return true;
@@ -97,19 +97,30 @@ bool WriterLockFile::tryLock(int waitMs)
         if (refused != 0 && takesNoNativeLocks(refused))
             qWarning().noquote() << "WriterLockFile: the file system takes no native lock on" << m_path
                                  << "(" + QString::fromLocal8Bit(std::strerror(refused)) + "); the lock file alone holds it";
-        if ((refused == 0 || takesNoNativeLocks(refused)) && writeAll(fd, contents())) {
+        std::optional<Failure> failed;
+        if (refused != 0 && !takesNoNativeLocks(refused))
+            failed = Failure::system("flock", refused);
+        else if (!writeAll(fd, contents()))
+            failed = Failure::system("write", errno);
+        if (!failed) {
             m_fd = fd;
             return true;
         }
         ::unlink(path.constData());
         ::close(fd);
-        return false;
+        return *failed;
     }
     if (errno != EEXIST)
-        return false;
+        return Failure::system("open", errno);
     auto waited = std::make_unique<QLockFile>(m_path);
-    if (!waited->tryLock(waitMs))
-        return false;
+    if (!waited->tryLock(waitMs)) {
+        // Held by another writer all the wait; any other reason is QLockFile's.
+        if (waited->error() == QLockFile::LockFailedError)
+            return false;
+        return Failure::refused("QLockFile::tryLock", waited->error() == QLockFile::PermissionError
+                                                              ? "the lock file cannot be made"
+                                                              : "the lock file cannot be read or written");
+    }
     m_waited = std::move(waited);
     return true;
 }

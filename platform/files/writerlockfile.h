@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/faults/result.h"
+
 class QLockFile;
 
 namespace corvel::platform {
@@ -26,9 +28,11 @@ public:
     WriterLockFile(const WriterLockFile &) = delete;
     WriterLockFile &operator=(const WriterLockFile &) = delete;
 
-    // False when another writer still holds it after the wait, or the
-    // folder does not take the file.
-    bool tryLock(int waitMs);
+    // Whether the lock is held: false when another writer still holds it
+    // after the wait; else the call that failed and its errno ("open",
+    // "flock", "write"), or QLockFile's refusal of a file it cannot make
+    // or read.
+    Result<bool> tryLock(int waitMs);
     void unlock();
 
     // What QLockFile writes into a lock file of this process.

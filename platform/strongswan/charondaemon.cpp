@@ -235,13 +235,13 @@ void CharonDaemon::close()
     m_closed = true;
 }
 
-bool CharonDaemon::stop()
+void CharonDaemon::stop()
 {
     close();
     QMutexLocker locker(&m_mutex);
     m_socket.clear();
     if (m_child <= 0)
-        return true;
+        return;
     ::kill(m_child, SIGTERM);
     const QDeadlineTimer deadline(m_settings.stopWaitMs);
     while (childAlive()) {
@@ -256,7 +256,6 @@ bool CharonDaemon::stop()
     QFile::remove(m_settings.runtimeFolder + QLatin1Char('/') + QLatin1String(kSocketName));
     QFile::remove(m_settings.runtimeFolder + QStringLiteral("/charon.pid"));
     QFile::remove(m_settings.runtimeFolder + QLatin1Char('/') + QLatin1String(kConfigurationName));
-    return true;
 }
 
 } // namespace corvel::platform

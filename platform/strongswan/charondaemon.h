@@ -56,8 +56,9 @@ public:
     // From now on no charon is started, and a start under way gives up at
     // once; one running is left to stop().
     void close();
-    // Closes, ends our child, if any, and removes its files; true once it is gone.
-    bool stop();
+    // Closes, ends our child, if any (killed when it does not end within the
+    // stop wait), and removes its files: it is gone when this returns.
+    void stop();
 
 private:
     Result<QString> startChild();

@@ -220,7 +220,7 @@ void IkeConnections::beginShutdown()
     m_daemon->close();
 }
 
-bool IkeConnections::shutdown()
+void IkeConnections::shutdown()
 {
     QList<std::shared_ptr<IkeSession>> sessions;
     {
@@ -249,7 +249,7 @@ bool IkeConnections::shutdown()
         for (const QByteArray &keyId : std::as_const(keys))
             unloadKey(socket, keyId);
     }
-    return m_daemon->stop();
+    m_daemon->stop();
 }
 
 } // namespace corvel::platform

@@ -62,8 +62,8 @@ public:
     // gives up at once; what runs is left to shutdown().
     void beginShutdown();
     // Terminates every connection, unloads every key loaded here and ends
-    // our own charon.
-    bool shutdown();
+    // our own charon, which is gone when this returns.
+    void shutdown();
 
 private:
     struct Held

@@ -336,7 +336,11 @@ bool LocalServer::runStep(quint32 number)
     case 3: return ipcServer.shutdownFlushDns();
     // The IKE daemon is a privileged child too: its connections and the
     // client's key are unloaded and it ends with the others.
-    case kChildrenStep: return ipcServer.allPrivilegedProcessesStopped() && parts.ikeConnections->shutdown();
+    case kChildrenStep:
+        if (!ipcServer.allPrivilegedProcessesStopped())
+            return false;
+        parts.ikeConnections->shutdown();
+        return true;
     // Its user has ended; no client can give it back any more.
     case 5: return ipcServer.shutdownReleaseOwnedAdapter();
     case 6: return ipcServer.shutdownClearSavedRoutes();

@@ -68,7 +68,7 @@ private slots:
     void heldLockKeepsQLockFileOut()
     {
         WriterLockFile lock(lockPath());
-        QVERIFY(lock.tryLock(0));
+        QCOMPARE(*lock.tryLock(0), true);
         QLockFile other(lockPath());
         QVERIFY(!other.tryLock(0));
         QCOMPARE(other.error(), QLockFile::LockFailedError);
@@ -86,7 +86,7 @@ private slots:
     {
         {
             WriterLockFile lock(lockPath());
-            QVERIFY(lock.tryLock(0));
+            QCOMPARE(*lock.tryLock(0), true);
             QVERIFY(QFile::exists(lockPath()));
         }
         QVERIFY(!QFile::exists(lockPath()));
@@ -99,9 +99,9 @@ private slots:
         QLockFile other(lockPath());
         QVERIFY(other.tryLock(0));
         WriterLockFile lock(lockPath());
-        QVERIFY(!lock.tryLock(0));
+        QCOMPARE(*lock.tryLock(0), false);
         other.unlock();
-        QVERIFY(lock.tryLock(0));
+        QCOMPARE(*lock.tryLock(0), true);
     }
 
     void lockOfADeadWriterIsCleared()
@@ -119,7 +119,7 @@ private slots:
         left.close();
 
         WriterLockFile lock(lockPath());
-        QVERIFY(lock.tryLock(5000));
+        QCOMPARE(*lock.tryLock(5000), true);
         qint64 pid = 0;
         QString host;
         QString program;
@@ -139,14 +139,14 @@ private slots:
         LogCapture log;
         {
             WriterLockFile lock(lockPath());
-            QVERIFY(lock.tryLock(0));
+            QCOMPARE(*lock.tryLock(0), true);
             QVERIFY(QFile::exists(lockPath()));
             QCOMPARE(log.lines().filter(QStringLiteral("no native lock")).size(), 1);
             QLockFile other(lockPath());
             QVERIFY(!other.tryLock(0));
             QCOMPARE(other.error(), QLockFile::LockFailedError);
             WriterLockFile second(lockPath());
-            QVERIFY(!second.tryLock(0));
+            QCOMPARE(*second.tryLock(0), false);
         }
         QVERIFY(!QFile::exists(lockPath()));
         qLockFileHolderKeepsItOut();
@@ -155,7 +155,10 @@ private slots:
     void folderThatDoesNotTakeTheFileFails()
     {
         WriterLockFile lock(m_folder.filePath(QStringLiteral("no-such-folder/settings.conf.lock")));
-        QVERIFY(!lock.tryLock(0));
+        const corvel::platform::Result<bool> locked = lock.tryLock(0);
+        QVERIFY(!locked);
+        QCOMPARE(locked.failure().call(), std::string("open"));
+        QVERIFY(locked.failure().is(ENOENT));
     }
 
 private:

@@ -171,7 +171,7 @@ private slots:
         QTRY_COMPARE(charon->asked("initiate").size(), 2);
         connections->beginShutdown();
         QVERIFY(!connections->connect(request()));
-        QVERIFY(connections->shutdown());
+        connections->shutdown();
         QCOMPARE(charon->asked("unload-conn").size(), 2);
         QCOMPARE(charon->asked("unload-key").size(), 1);
         QCOMPARE(connections->state(*first), std::nullopt);
