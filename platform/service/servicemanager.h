@@ -68,7 +68,7 @@ struct ServiceInstallation
 };
 
 // The system's service manager as the service program uses it. Where it is
-// not available every operation fails quietly.
+// not available every operation fails, and unavailableReason() says why.
 class ServiceManager
 {
 public:
@@ -86,17 +86,19 @@ public:
         return {};
     }
     // Registers the service; an earlier registration of its name is replaced.
-    virtual bool install(const ServiceInstallation &installation) = 0;
-    virtual bool uninstall(const QString &name) = 0;
+    // Each operation answers the step that failed: the manager's own words
+    // or the file call and its errno.
+    virtual platform::Status install(const ServiceInstallation &installation) = 0;
+    virtual platform::Status uninstall(const QString &name) = 0;
     virtual bool isInstalled(const QString &name) = 0;
     // Whether the service is registered exactly as this installation would
     // register it; false for an outdated registration.
     virtual bool isInstalledAs(const ServiceInstallation &installation) { return isInstalled(installation.name); }
     // False when the service is unknown or stopped.
     virtual bool isRunning(const QString &name) = 0;
-    virtual bool start(const QString &name, const QStringList &arguments) = 0;
+    virtual platform::Status start(const QString &name, const QStringList &arguments) = 0;
     // Sends a control (stop, pause, continue or a user code 128-255).
-    virtual bool control(const QString &name, quint32 code) = 0;
+    virtual platform::Status control(const QString &name, quint32 code) = 0;
 
     // Hands the calling thread to the manager's dispatcher, which calls
     // serviceMain with the service's arguments on another thread; returns
@@ -106,7 +108,8 @@ public:
     virtual platform::Result<bool> runDispatcher(const QString &name,
                                                  const std::function<void(const QStringList &)> &serviceMain) = 0;
     // Called from serviceMain; the handler gets every control code.
-    virtual bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) = 0;
+    virtual platform::Status registerControlHandler(const QString &name,
+                                                    const std::function<void(quint32)> &handler) = 0;
     virtual void reportStatus(const ServiceStatusReport &status) = 0;
     // One error line in the system's event log under the service's name.
     virtual void reportErrorEvent(const QString &name, const QString &message) = 0;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "platform/service/systemdunit.h"
 
@@ -112,17 +113,31 @@ QString SystemdServiceManager::unitPath(const QString &name) const
     return settings.unitFolder + QLatin1Char('/') + unitName(name);
 }
 
-bool SystemdServiceManager::systemctl(const QStringList &arguments) const
+platform::Status SystemdServiceManager::systemdRuns()
 {
+    if (systemdIsRunning())
+        return {};
+    return platform::Failure::refused("sd_booted", "systemd does not run this machine");
+}
+
+platform::Status SystemdServiceManager::systemctl(const QStringList &arguments) const
+{
+    const std::string call = "systemctl " + arguments.value(0).toStdString();
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(settings.systemctl, arguments);
+    if (!process.waitForStarted(kSystemctlWaitMs))
+        return platform::Failure::refused(call, process.errorString().toStdString());
     if (!process.waitForFinished(kSystemctlWaitMs)) {
         process.kill();
         process.waitForFinished();
-        return false;
+        return platform::Failure::system(call, ETIMEDOUT);
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.exitStatus() != QProcess::NormalExit)
+        return platform::Failure::refused(call, "it crashed");
+    if (process.exitCode() != 0)
+        return platform::Failure::refused(call, "exit code " + std::to_string(process.exitCode()));
+    return {};
 }
 
 QString SystemdServiceManager::refusalOf(const ServiceInstallation &installation) const
@@ -136,35 +151,41 @@ QString SystemdServiceManager::refusalOf(const ServiceInstallation &installation
     return {};
 }
 
-bool SystemdServiceManager::install(const ServiceInstallation &installation)
+platform::Status SystemdServiceManager::install(const ServiceInstallation &installation)
 {
+    if (platform::Status runs = systemdRuns(); !runs)
+        return runs;
     // The service needs root: it runs under no other account.
-    if (!systemdIsRunning() || !refusalOf(installation).isEmpty())
-        return false;
+    if (const QString refusal = refusalOf(installation); !refusal.isEmpty())
+        return platform::Failure::refused("install", refusal.toStdString());
     // A minimal system may have no unit of the administrator's yet.
     if (!QDir().mkpath(settings.unitFolder))
-        return false;
+        return platform::Failure::refused("mkpath", "the unit folder cannot be made: " + settings.unitFolder.toStdString());
     QSaveFile unit(unitPath(installation.name));
     if (!unit.open(QIODevice::WriteOnly))
-        return false;
+        return platform::Failure::refused("open", unit.errorString().toStdString());
     const QByteArray text = unitTextFor(installation).toUtf8();
     if (unit.write(text) != text.size()
         || !unit.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
         || !unit.commit())
-        return false;
-    return systemctl({ QStringLiteral("daemon-reload") })
-           && systemctl({ QStringLiteral("enable"), unitName(installation.name) });
+        return platform::Failure::refused("write", unit.errorString().toStdString());
+    if (platform::Status reloaded = systemctl({ QStringLiteral("daemon-reload") }); !reloaded)
+        return reloaded;
+    return systemctl({ QStringLiteral("enable"), unitName(installation.name) });
 }
 
-bool SystemdServiceManager::uninstall(const QString &name)
+platform::Status SystemdServiceManager::uninstall(const QString &name)
 {
-    if (!systemdIsRunning())
-        return false;
-    systemctl({ QStringLiteral("disable"), unitName(name) });
-    if (!QFile::remove(unitPath(name)))
-        return false;
-    // A unit whose last stop failed would linger as a failed unit of no file.
-    systemctl({ QStringLiteral("reset-failed"), unitName(name) });
+    if (platform::Status runs = systemdRuns(); !runs)
+        return runs;
+    // A unit that is not enabled any more is still removed.
+    (void)systemctl({ QStringLiteral("disable"), unitName(name) });
+    QFile unit(unitPath(name));
+    if (!unit.remove())
+        return platform::Failure::refused("remove", unit.errorString().toStdString());
+    // A unit whose last stop failed would linger as a failed unit of no
+    // file; one that did not fail has nothing to reset.
+    (void)systemctl({ QStringLiteral("reset-failed"), unitName(name) });
     return systemctl({ QStringLiteral("daemon-reload") });
 }
 
@@ -184,20 +205,21 @@ bool SystemdServiceManager::isRunning(const QString &name)
     return systemdIsRunning() && systemctl({ QStringLiteral("is-active"), QStringLiteral("--quiet"), unitName(name) });
 }
 
-bool SystemdServiceManager::start(const QString &name, const QStringList &)
+platform::Status SystemdServiceManager::start(const QString &name, const QStringList &)
 {
+    if (platform::Status runs = systemdRuns(); !runs)
+        return runs;
     // A unit takes no arguments: the service runs as its unit says.
-    return systemdIsRunning() && systemctl({ QStringLiteral("start"), unitName(name) });
+    return systemctl({ QStringLiteral("start"), unitName(name) });
 }
 
-bool SystemdServiceManager::control(const QString &name, quint32 code)
+platform::Status SystemdServiceManager::control(const QString &name, quint32 code)
 {
-    if (!systemdIsRunning())
-        return false;
+    if (platform::Status runs = systemdRuns(); !runs)
+        return runs;
     if (code == ServiceControlCode::Stop)
         return systemctl({ QStringLiteral("stop"), unitName(name) });
-    // The service accepts the stop control only.
-    return false;
+    return platform::Failure::refused("control", "the service accepts the stop control only");
 }
 
 platform::Result<bool> SystemdServiceManager::runDispatcher(const QString &,
@@ -222,12 +244,14 @@ platform::Result<bool> SystemdServiceManager::runDispatcher(const QString &,
     return true;
 }
 
-bool SystemdServiceManager::registerControlHandler(const QString &, const std::function<void(quint32)> &)
+platform::Status SystemdServiceManager::registerControlHandler(const QString &, const std::function<void(quint32)> &)
 {
     // systemd's only control is the termination signal, which the service
     // itself turns into its stop.
     QMutexLocker lock(&mutex);
-    return dispatching;
+    if (!dispatching)
+        return platform::Failure::refused("registerControlHandler", "systemd did not start this process");
+    return {};
 }
 
 QByteArray SystemdServiceManager::notification(const ServiceStatusReport &status,

@@ -30,17 +30,17 @@ public:
     bool isAvailable() const override;
     QString unavailableReason() const override;
     QString refusalOf(const ServiceInstallation &installation) const override;
-    bool install(const ServiceInstallation &installation) override;
-    bool uninstall(const QString &name) override;
+    platform::Status install(const ServiceInstallation &installation) override;
+    platform::Status uninstall(const QString &name) override;
     bool isInstalled(const QString &name) override;
     // The unit file holds the unit this installation writes.
     bool isInstalledAs(const ServiceInstallation &installation) override;
     bool isRunning(const QString &name) override;
-    bool start(const QString &name, const QStringList &arguments) override;
-    bool control(const QString &name, quint32 code) override;
+    platform::Status start(const QString &name, const QStringList &arguments) override;
+    platform::Status control(const QString &name, quint32 code) override;
     platform::Result<bool> runDispatcher(const QString &name,
                                          const std::function<void(const QStringList &)> &serviceMain) override;
-    bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
+    platform::Status registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
     void reportStatus(const ServiceStatusReport &status) override;
     void reportErrorEvent(const QString &name, const QString &message) override;
 
@@ -53,7 +53,10 @@ public:
 
 private:
     QString unitPath(const QString &name) const;
-    bool systemctl(const QStringList &arguments) const;
+    // "systemctl <verb>" refused with its exit code, or ETIMEDOUT.
+    platform::Status systemctl(const QStringList &arguments) const;
+    // Refused in words when systemd does not run this machine.
+    static platform::Status systemdRuns();
 
     Settings settings;
     // NOTIFY_SOCKET as the process found it.

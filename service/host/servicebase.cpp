@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ public:
     void report();
     void handleEvent(int type);
     void prepareApplicationArguments(const QStringList &list);
+    void explainFailure(const platform::Failure &failure);
     void explainUnavailable();
     void enterStopPending();
 
@@ -114,6 +116,8 @@ public:
     ServiceBase::StartupType startupType = ServiceBase::ManualStartup;
     int serviceFlags = 0;
     ServiceController controller;
+    // Why the manager did not start the service for its console run.
+    std::optional<platform::Failure> startFailure;
     QStringList args;
     ServiceBase::Output out = [](const QString &text) { writeTo(stdout, text); };
     ServiceBase::Output err = [](const QString &text) { writeTo(stderr, text); };
@@ -160,27 +164,28 @@ ServiceController::ServiceController(const QString &name, ServiceManager &manage
 
 bool ServiceController::isInstalled() const { return manager.isInstalled(name); }
 bool ServiceController::isRunning() const { return manager.isRunning(name); }
-bool ServiceController::start(const QStringList &arguments) { return manager.start(name, arguments); }
-bool ServiceController::pause() { return manager.control(name, ServiceControlCode::Pause); }
-bool ServiceController::resume() { return manager.control(name, ServiceControlCode::Continue); }
-bool ServiceController::uninstall() { return manager.uninstall(name); }
+platform::Status ServiceController::start(const QStringList &arguments) { return manager.start(name, arguments); }
+platform::Status ServiceController::pause() { return manager.control(name, ServiceControlCode::Pause); }
+platform::Status ServiceController::resume() { return manager.control(name, ServiceControlCode::Continue); }
+platform::Status ServiceController::uninstall() { return manager.uninstall(name); }
 
-bool ServiceController::stop()
+platform::Status ServiceController::stop()
 {
-    if (!manager.control(name, ServiceControlCode::Stop)) {
-        if (manager.isAvailable())
-            qWarning() << "stopping";
-        return false;
-    }
+    if (platform::Status sent = manager.control(name, ServiceControlCode::Stop); !sent)
+        return sent;
     for (int i = 0; i < 10 && manager.isRunning(name); ++i)
         QThread::msleep(200);
-    return !manager.isRunning(name);
+    if (manager.isRunning(name))
+        return platform::Failure::refused("stop", "the service still runs");
+    return {};
 }
 
-bool ServiceController::sendCommand(int code)
+platform::Status ServiceController::sendCommand(int code)
 {
-    if (code < 0 || code >= 128 || !manager.isRunning(name))
-        return false;
+    if (code < 0 || code >= 128)
+        return platform::Failure::refused("control", "a command is a number from 0 to 127");
+    if (!manager.isRunning(name))
+        return platform::Failure::refused("control", "the service does not run");
     return manager.control(name, quint32(code + 128));
 }
 
@@ -232,10 +237,17 @@ int ServiceBase::exec()
         // An outdated registration (an earlier version's, or another
         // folder's) is replaced: installing this program means that.
         const QString refusal = d->manager.refusalOf(installation);
-        if (installation.executablePath.isEmpty() || !refusal.isEmpty() || !d->manager.install(installation)) {
+        const platform::Status registered =
+            installation.executablePath.isEmpty()
+                ? platform::Status(platform::Failure::refused("install", "the program's own file is not found"))
+            : !refusal.isEmpty() ? platform::Status(platform::Failure::refused("install", refusal.toStdString()))
+                                 : d->manager.install(installation);
+        if (!registered) {
             d->err(QStringLiteral("The service %1 could not be installed\n").arg(latinName));
             if (!refusal.isEmpty())
                 d->err(refusal + QLatin1Char('\n'));
+            else
+                d->explainFailure(registered.failure());
             d->explainUnavailable();
             return -1;
         }
@@ -256,13 +268,17 @@ int ServiceBase::exec()
         }
         // A service removed while it runs would run on unknown to its
         // manager: it stops first, undoing its changes to the machine.
-        if (d->controller.isRunning() && !d->controller.stop()) {
-            d->err(QStringLiteral("The service %1 could not be uninstalled\n").arg(latinName));
-            d->err(QStringLiteral("It runs and did not stop.\n"));
-            return -1;
+        if (d->controller.isRunning()) {
+            if (const platform::Status stopped = d->controller.stop(); !stopped) {
+                d->err(QStringLiteral("The service %1 could not be uninstalled\n").arg(latinName));
+                d->err(QStringLiteral("It runs and did not stop.\n"));
+                d->explainFailure(stopped.failure());
+                return -1;
+            }
         }
-        if (!d->controller.uninstall()) {
+        if (const platform::Status removed = d->controller.uninstall(); !removed) {
             d->err(QStringLiteral("The service %1 could not be uninstalled\n").arg(latinName));
+            d->explainFailure(removed.failure());
             return -1;
         }
         d->out(QStringLiteral("The service %1 has been uninstalled.\n").arg(latinName));
@@ -287,22 +303,28 @@ int ServiceBase::exec()
         return result;
     }
     if (form == QLatin1String("-t") || form == QLatin1String("-terminate")) {
-        if (!d->controller.stop()) {
+        if (const platform::Status stopped = d->controller.stop(); !stopped) {
             qWarning("The service could not be stopped.");
+            d->explainFailure(stopped.failure());
             d->explainUnavailable();
         }
         return 0;
     }
+    // The manager's answer to these forms is not the command line's: they
+    // succeed as sent, and only the reason of a refusal is told.
     if (form == QLatin1String("-p") || form == QLatin1String("-pause")) {
-        d->controller.pause();
+        if (const platform::Status paused = d->controller.pause(); !paused)
+            d->explainFailure(paused.failure());
         return 0;
     }
     if (form == QLatin1String("-r") || form == QLatin1String("-resume")) {
-        d->controller.resume();
+        if (const platform::Status resumed = d->controller.resume(); !resumed)
+            d->explainFailure(resumed.failure());
         return 0;
     }
     if (form == QLatin1String("-c") || form == QLatin1String("-command")) {
-        d->controller.sendCommand(d->args.value(2).toInt());
+        if (const platform::Status sent = d->controller.sendCommand(d->args.value(2).toInt()); !sent)
+            d->explainFailure(sent.failure());
         return 0;
     }
     if (form == QLatin1String("-h") || form == QLatin1String("-help")) {
@@ -311,6 +333,8 @@ int ServiceBase::exec()
     }
     if (!d->runAsService()) {
         d->err(QStringLiteral("The service %1 could not start\n").arg(latinName));
+        if (d->startFailure)
+            d->explainFailure(*d->startFailure);
         d->explainUnavailable();
         return -4;
     }
@@ -329,6 +353,14 @@ void ServiceBasePrivate::prepareApplicationArguments(const QStringList &list)
         appArgv.push_back(bytes.data());
     appArgv.push_back(nullptr);
     appArgc = int(appArgData.size());
+}
+
+// The failed step, where the manager runs here; where it does not,
+// explainUnavailable() says why instead.
+void ServiceBasePrivate::explainFailure(const platform::Failure &failure)
+{
+    if (manager.isAvailable())
+        err(QString::fromStdString(failure.text()) + QLatin1Char('\n'));
 }
 
 void ServiceBasePrivate::explainUnavailable()
@@ -380,8 +412,12 @@ bool ServiceBasePrivate::runAsService()
     bool ok = startSemaphore.tryAcquire(1, kDispatcherWaitMs);
     if (ok && !thread.success) {
         ok = false;
-        if (thread.console)
-            ok = controller.start(args.mid(1));
+        if (thread.console) {
+            if (platform::Status started = controller.start(args.mid(1)); !started)
+                startFailure = started.failure();
+            else
+                ok = true;
+        }
         thread.wait(kHandlerThreadWaitMs);
         systemPart = false;
         return ok;
@@ -430,9 +466,14 @@ void ServiceBasePrivate::serviceMain(const QStringList &serviceArguments)
     serviceArgs = serviceArguments;
     startSemaphore.release();
     startSemaphore2.acquire();
-    statusHandle = manager.registerControlHandler(name, [this](quint32 code) { controlHandler(code); });
-    if (statusHandle)
+    const platform::Status registered =
+        manager.registerControlHandler(name, [this](quint32 code) { controlHandler(code); });
+    statusHandle = registered.ok();
+    if (registered)
         controlHandler(ServiceControlCode::StartUp);
+    else
+        manager.reportErrorEvent(name, QStringLiteral("The Service failed to start [%1]")
+                                           .arg(QString::fromStdString(registered.failure().text())));
 }
 
 void ServiceBasePrivate::controlHandler(quint32 code)

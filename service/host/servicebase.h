@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/faults/result.h"
+
 namespace corvel {
 
 class ServiceManager;
@@ -23,12 +25,15 @@ public:
 
     bool isInstalled() const;
     bool isRunning() const;
-    bool start(const QStringList &arguments);
-    bool stop();
-    bool pause();
-    bool resume();
-    bool sendCommand(int code);
-    bool uninstall();
+    // Each answers the manager's refusal or the step that failed.
+    platform::Status start(const QStringList &arguments);
+    // Done once the service no longer runs.
+    platform::Status stop();
+    platform::Status pause();
+    platform::Status resume();
+    // A user code, 0 to 127, to the running service.
+    platform::Status sendCommand(int code);
+    platform::Status uninstall();
 
 private:
     QString name;

@@ -102,13 +102,15 @@ private slots:
         QTest::newRow("install") << QStringList{ p, "-i" } << false << true << 0
                                  << "The service KestrelYard-service has been installed under: " << "";
         QTest::newRow("install fails") << QStringList{ p, "-install" } << false << false << -1 << ""
-                                       << "The service KestrelYard-service could not be installed\n";
+                                       << "The service KestrelYard-service could not be installed\n"
+                                          "install refused: the recording manager is told to refuse\n";
         QTest::newRow("already installed") << QStringList{ p, "-i" } << true << true << 0 << ""
                                            << "The service KestrelYard-service is already installed\n";
         QTest::newRow("uninstall") << QStringList{ p, "-u" } << true << true << 0
                                    << "The service KestrelYard-service has been uninstalled.\n" << "";
         QTest::newRow("uninstall fails") << QStringList{ p, "-uninstall" } << true << false << -1 << ""
-                                         << "The service KestrelYard-service could not be uninstalled\n";
+                                         << "The service KestrelYard-service could not be uninstalled\n"
+                                            "uninstall refused: the recording manager is told to refuse\n";
         QTest::newRow("not installed") << QStringList{ p, "-u" } << false << true << 0 << ""
                                        << "The service KestrelYard-service is not installed\n";
         QTest::newRow("version") << QStringList{ p, "-v" } << true << true << 0
@@ -177,7 +179,8 @@ private slots:
         QTest::newRow("running") << true << true << 0
                                  << updated + "It runs on as registered before until it is restarted.\n" << "";
         QTest::newRow("rewrite fails") << false << false << -1 << ""
-                                       << "The service KestrelYard-service could not be installed\n";
+                                       << "The service KestrelYard-service could not be installed\n"
+                                          "install refused: the recording manager is told to refuse\n";
     }
 
     void installReplacesAnOutdatedRegistration()
@@ -223,7 +226,8 @@ private slots:
         QTest::newRow("stops") << true << 0 << false << "The service KestrelYard-service has been uninstalled.\n" << "";
         QTest::newRow("does not stop") << false << -1 << true << ""
                                        << "The service KestrelYard-service could not be uninstalled\n"
-                                          "It runs and did not stop.\n";
+                                          "It runs and did not stop.\n"
+                                          "control refused: the recording manager is told to refuse\n";
     }
 
     void uninstallStopsARunningService()
@@ -238,8 +242,6 @@ private slots:
         manager.setRunning(true);
         manager.setStopSucceeds(stops);
         ScriptedService service({ "ky", "-u" }, manager);
-        if (!stops)
-            QTest::ignoreMessage(QtWarningMsg, "stopping");
         QCOMPARE(service.run(), exitCode);
         QCOMPARE(manager.sentControls(), QList<quint32>{ ServiceControlCode::Stop });
         QCOMPARE(manager.isInstalled(QString()), installedAfter);
@@ -345,8 +347,12 @@ private slots:
         QCOMPARE(manager.startCalls(), starts);
         QCOMPARE(manager.errorEvents(), events);
         QCOMPARE(service.starts, 0);
+        // A start the manager refused says why.
         if (exitCode == -4)
-            QCOMPARE(service.err, QStringLiteral("The service KestrelYard-service could not start\n"));
+            QCOMPARE(service.err, QStringLiteral("The service KestrelYard-service could not start\n")
+                                      + (starts == 1 ? QStringLiteral("start refused: %1\n")
+                                                           .arg(RecordingServiceManager::kRefusal)
+                                                     : QString()));
     }
 
     void consoleRunReportsNothing()

@@ -8,7 +8,18 @@ QString RecordingServiceManager::refusalOf(const ServiceInstallation &) const
     return refusal;
 }
 
-bool RecordingServiceManager::install(const ServiceInstallation &installation)
+namespace {
+
+platform::Status answer(const char *call, bool done)
+{
+    if (done)
+        return {};
+    return platform::Failure::refused(call, RecordingServiceManager::kRefusal);
+}
+
+} // namespace
+
+platform::Status RecordingServiceManager::install(const ServiceInstallation &installation)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
@@ -17,10 +28,10 @@ bool RecordingServiceManager::install(const ServiceInstallation &installation)
         installed = true;
         outdated = false;
     }
-    return succeed;
+    return answer("install", succeed);
 }
 
-bool RecordingServiceManager::uninstall(const QString &)
+platform::Status RecordingServiceManager::uninstall(const QString &)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
@@ -28,7 +39,7 @@ bool RecordingServiceManager::uninstall(const QString &)
         removedRunning = removedRunning || running;
         installed = false;
     }
-    return succeed;
+    return answer("uninstall", succeed);
 }
 
 bool RecordingServiceManager::isInstalledAs(const ServiceInstallation &)
@@ -52,25 +63,25 @@ bool RecordingServiceManager::isRunning(const QString &)
     return running;
 }
 
-bool RecordingServiceManager::start(const QString &, const QStringList &arguments)
+platform::Status RecordingServiceManager::start(const QString &, const QStringList &arguments)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
     ++starts;
     startArguments = arguments;
-    return succeed && installed;
+    return answer("start", succeed && installed);
 }
 
-bool RecordingServiceManager::control(const QString &, quint32 code)
+platform::Status RecordingServiceManager::control(const QString &, quint32 code)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
     controls.append(code);
     if (code != ServiceControlCode::Stop)
-        return succeed;
+        return answer("control", succeed);
     if (succeed && stopSucceeds)
         running = false;
-    return succeed && stopSucceeds;
+    return answer("control", succeed && stopSucceeds);
 }
 
 platform::Result<bool> RecordingServiceManager::runDispatcher(const QString &,
@@ -102,12 +113,13 @@ platform::Result<bool> RecordingServiceManager::runDispatcher(const QString &,
     return true;
 }
 
-bool RecordingServiceManager::registerControlHandler(const QString &, const std::function<void(quint32)> &newHandler)
+platform::Status RecordingServiceManager::registerControlHandler(const QString &,
+                                                                  const std::function<void(quint32)> &newHandler)
 {
     QMutexLocker lock(&mutex);
     anyCall = true;
     handler = newHandler;
-    return true;
+    return {};
 }
 
 void RecordingServiceManager::reportStatus(const ServiceStatusReport &status)

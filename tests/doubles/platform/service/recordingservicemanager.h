@@ -18,16 +18,16 @@ class RecordingServiceManager : public ServiceManager
 public:
     bool isAvailable() const override { return true; }
     QString refusalOf(const ServiceInstallation &installation) const override;
-    bool install(const ServiceInstallation &installation) override;
-    bool uninstall(const QString &name) override;
+    platform::Status install(const ServiceInstallation &installation) override;
+    platform::Status uninstall(const QString &name) override;
     bool isInstalled(const QString &name) override;
     bool isInstalledAs(const ServiceInstallation &installation) override;
     bool isRunning(const QString &name) override;
-    bool start(const QString &name, const QStringList &arguments) override;
-    bool control(const QString &name, quint32 code) override;
+    platform::Status start(const QString &name, const QStringList &arguments) override;
+    platform::Status control(const QString &name, quint32 code) override;
     platform::Result<bool> runDispatcher(const QString &name,
                                          const std::function<void(const QStringList &)> &serviceMain) override;
-    bool registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
+    platform::Status registerControlHandler(const QString &name, const std::function<void(quint32)> &handler) override;
     void reportStatus(const ServiceStatusReport &status) override;
     void reportErrorEvent(const QString &name, const QString &message) override;
 
@@ -41,7 +41,10 @@ public:
     void setRunning(bool running);
     // Whether a stop control succeeds and ends the running service.
     void setStopSucceeds(bool succeeds);
+    // Whether operations succeed; one that does not is refused with
+    // kRefusal.
     void setOperationsSucceed(bool succeed);
+    static constexpr const char *kRefusal = "the recording manager is told to refuse";
     void setServiceArguments(const QStringList &arguments);
 
     // From the test's thread: a control as the manager would send it.
