@@ -11,6 +11,17 @@ bool isBoolean(const QVariant &value)
     return value.typeId() == QMetaType::Bool;
 }
 
+// The answer's field when it says the adapter is ready and the field is well
+// formed; else nothing.
+QString readyField(const QJsonObject &reply, const QString &key, bool (*wellFormed)(const QString &))
+{
+    const QJsonValue ready = reply.value(QStringLiteral("ready"));
+    const QString value = reply.value(key).toString();
+    if (!ready.isBool() || !ready.toBool() || !wellFormed(value))
+        return {};
+    return value;
+}
+
 } // namespace
 
 bool isBracedAdapterGuid(const QString &text)
@@ -65,20 +76,12 @@ OwnedOpenVpnAdapterState validateOwnedAdapterReply(const QVariantMap &reply)
 
 QString readyOwnedAdapterGuid(const QJsonObject &reply)
 {
-    const QJsonValue ready = reply.value(QStringLiteral("ready"));
-    const QString guid = reply.value(QStringLiteral("guid")).toString();
-    if (!ready.isBool() || !ready.toBool() || !isBracedAdapterGuid(guid))
-        return {};
-    return guid;
+    return readyField(reply, QStringLiteral("guid"), isBracedAdapterGuid);
 }
 
 QString readyOwnedAdapterLink(const QJsonObject &reply)
 {
-    const QJsonValue ready = reply.value(QStringLiteral("ready"));
-    const QString link = reply.value(QStringLiteral("link")).toString();
-    if (!ready.isBool() || !ready.toBool() || !isOwnedAdapterLinkName(link))
-        return {};
-    return link;
+    return readyField(reply, QStringLiteral("link"), isOwnedAdapterLinkName);
 }
 
 } // namespace corvel
