@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -266,10 +267,13 @@ void Lab::runCommand(const QList<QByteArray> &words)
         controlService(argument);
     else if (command == "client" && words.size() == 2)
         controlClient(argument);
+    else if (command == "backend" && words.size() == 2)
+        controlBackend(argument);
     else
         say(QStringLiteral("commands: Enter or \"traffic\" checks the tunnel, \"leaks\" counts what leaves by the "
                            "uplink, \"kill <process>\", \"server stop|start openvpn|vless\", \"service "
-                           "term|kill|start\", \"client kill|start\"; \"quit\" ends the lab"));
+                           "term|kill|start\", \"client kill|start\", \"backend unreachable|reachable\"; "
+                           "\"quit\" ends the lab"));
 }
 
 // One probe of each kind (ICMP, TCP, UDP to an outside address, DNS to the
@@ -348,6 +352,37 @@ void Lab::controlService(const QString &action)
     const bool ended = service.waitForFinished(60000);
     say(ended ? QStringLiteral("service: ended (%1)").arg(QString::fromLatin1(strsignal(signal)))
               : QStringLiteral("service: did not end"));
+}
+
+// The backend as a held block leaves it on a real machine, where it is no
+// tunnel's server: nothing of the client reaches it, kept-alive connections
+// included; or reachable again.
+void Lab::controlBackend(const QString &action)
+{
+    const bool unreachable = action == QLatin1String("unreachable");
+    if (!unreachable && action != QLatin1String("reachable")) {
+        say(QStringLiteral("backend: cannot make it %1").arg(action));
+        return;
+    }
+    // "api=<origin>,website=<origin>"
+    QStringList ports;
+    for (const QString &origin : m_backend.arguments().value(1).split(u','))
+        ports << QString::number(QUrl(origin.section(u'=', 1)).port());
+    QString script = QStringLiteral("table inet kylab_backend {}\ndelete table inet kylab_backend\n");
+    if (unreachable)
+        script += QStringLiteral("table inet kylab_backend {\n chain out {\n  type filter hook output priority 0;\n"
+                                 "  ip daddr 127.0.0.1 tcp dport { %1 } drop\n  ip saddr 127.0.0.1 tcp sport { %1 } drop\n"
+                                 " }\n}\n")
+                      .arg(ports.join(QStringLiteral(", ")));
+    QProcess nft;
+    nft.start(TunnelLab::ipProgram(), { QStringLiteral("netns"), QStringLiteral("exec"),
+                                        m_tunnel.network.clientNamespace(), QStringLiteral("nft"), QStringLiteral("-f"),
+                                        QStringLiteral("-") });
+    nft.write(script.toUtf8());
+    nft.closeWriteChannel();
+    const bool done = nft.waitForFinished(30000) && nft.exitStatus() == QProcess::NormalExit && nft.exitCode() == 0;
+    say(done ? QStringLiteral("backend: ") + action
+             : QStringLiteral("backend: %1 failed: %2").arg(action, QString::fromUtf8(nft.readAllStandardError())));
 }
 
 // The client program itself killed (its session bus and keyring end after

@@ -69,6 +69,7 @@ private:
     void controlServer(const QString &action, const QString &server);
     void controlService(const QString &action);
     void controlClient(const QString &action);
+    void controlBackend(const QString &action);
     void reportLeftovers() const;
 
     Options m_options;

@@ -18,6 +18,7 @@ const QString kHeldWords =
 const QString kHeldSaid = QStringLiteral("^item (homeStateText|killSwitchBannerText) .*text=") + kHeldWords + u'$';
 const QString kConnectedSaid = QStringLiteral("^item homeStateText .*text=Connected$");
 const QString kDisconnectedSaid = QStringLiteral("^item homeStateText .*text=Disconnected$");
+const QString kRestoringSaid = QStringLiteral("^item homeStateText .*text=Restoring the connection…$");
 const QString kAllKinds = QStringLiteral("ICMP,TCP,UDP,DNS,IPv6,NAT64");
 
 // The window waits this long between its tries to restore a connection
@@ -75,7 +76,8 @@ enum class State {
     ServerGone, // the server stops and stays away
     ServiceTerminated, // SIGTERM of the service, then it starts again
     ServiceKilled, // SIGKILL of the service, then it starts again
-    ClientKilled, // SIGKILL of the client, then it starts again
+    ClientKilled, // SIGKILL of the client, then it starts again: connected again without a press
+    ClientKilledServerGone, // the same with the server gone, which comes back later
 };
 
 } // namespace
@@ -247,6 +249,8 @@ class TestLabHold : public QObject
         QTest::newRow("service SIGTERM, started again") << int(State::ServiceTerminated) << QString();
         QTest::newRow("service SIGKILL, started again") << int(State::ServiceKilled) << QString();
         QTest::newRow("client SIGKILL, started again") << int(State::ClientKilled) << QString();
+        QTest::newRow("client SIGKILL, started again with the server gone, server back")
+            << int(State::ClientKilledServerGone) << QString();
     }
 
     void holds(Road road)
@@ -313,9 +317,18 @@ class TestLabHold : public QObject
             KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(killed));
             return;
         }
-        case State::ClientKilled: {
+        case State::ClientKilled:
+        case State::ClientKilledServerGone: {
+            const bool serverGone = State(state) == State::ClientKilledServerGone;
             KY_ROW_STEP(labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended")));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client gone")));
+            auto serverBack = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
+                                                                QStringLiteral("server: ")); });
+            if (serverGone)
+                KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "),
+                                       roadPlan.server));
+            else
+                serverBack.dismiss();
             const qsizetype restarted = window->lab->observedCount();
             // "client started (pid N)": the process group the client's start runs in.
             const QString started = window->command(QStringLiteral("client start"), QStringLiteral("client started"));
@@ -337,7 +350,39 @@ class TestLabHold : public QObject
             QVERIFY2(lastItemLine(*window->lab, QStringLiteral("homeStateText")).endsWith(QStringLiteral("text=") + kHeldWords),
                      qPrintable(QStringLiteral("client started again, signed in: the window did not say that the "
                                                "internet is blocked\n") + recent(restarted)));
+            // Under a real held block the backend is out of reach: only the
+            // tunnel's server is let through.
+            KY_ROW_STEP(labCommand(QStringLiteral("backend unreachable"), QStringLiteral("backend: "),
+                                   QStringLiteral("unreachable")));
+            auto backendBack = qScopeGuard([&] { window->command(QStringLiteral("backend reachable"),
+                                                                 QStringLiteral("backend: ")); });
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again, signed in")));
+            if (serverGone) {
+                // A try that finds no server ends in the block, said again;
+                // the next one waits longer.
+                const qsizetype tried = window->lab->observedCount();
+                QVERIFY2(window->waitForLine(kRestoringSaid, tried, kRestoredMs),
+                         qPrintable(QStringLiteral("no try to restore the connection\n") + recent(restarted)));
+                const qsizetype failed = window->lab->observedCount();
+                QVERIFY2(window->waitForLine(QStringLiteral("^item homeStateText .*text=") + kHeldWords + u'$', failed,
+                                             kLossNoticedMs),
+                         qPrintable(QStringLiteral("a try without the server: the window did not say that the "
+                                                   "internet is blocked\n") + recent(tried)));
+                KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("a try without the server")));
+                KY_ROW_STEP(labCommand(QStringLiteral("server start ") + roadPlan.server, QStringLiteral("server: "),
+                                       roadPlan.server + QStringLiteral(" started")));
+                serverBack.dismiss();
+            }
+            // The connection that went down comes up again without a press,
+            // from the profile the window kept, with the backend out of reach.
+            const qsizetype restoring = window->lab->observedCount();
+            QVERIFY2(window->waitForLine(kConnectedSaid, restoring, kRestoredMs),
+                     qPrintable(QStringLiteral("client started again: not connected again without a press\n")
+                                + recent(restarted)));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again, connected again")));
+            KY_ROW_STEP(labCommand(QStringLiteral("backend reachable"), QStringLiteral("backend: "),
+                                   QStringLiteral("reachable")));
+            backendBack.dismiss();
             KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
         }

@@ -21,6 +21,7 @@ const QStringList &WindowPreferences::allowedKeys()
         kTrafficModeKey, QStringLiteral("country"), QStringLiteral("mode"), QStringLiteral("closeToTray"),
         QStringLiteral("closeToTrayWindowsExitDefaultV1"), QStringLiteral("ownedProfiles"), QStringLiteral("language"),
         kLanguageKey, QStringLiteral("node"), QStringLiteral("usageHistory"), QStringLiteral("favorites"),
+        QStringLiteral("heldProfile"),
     };
     return keys;
 }

@@ -2,6 +2,7 @@ import QtQuick
 import KyBackendTransport 1.0
 import "lib/KyBackend.js" as KyBackend
 import "lib/KyAccountRules.js" as KyRules
+import "lib/KyConnectRules.js" as KyConnectRules
 import "lib/KyReceiptRules.js" as KyReceipts
 import "lib/KyText.js" as KyText
 
@@ -597,13 +598,39 @@ QtObject {
             return false
         }
         const owned = kyOwnedProfiles
-        for (let i = 0; i < owned.length; ++i)
-            servers.removeServer(owned[i])
-        kyOwnedProfiles = []
-        // Nothing to write when the stored list is empty already.
-        if (owned.length > 0 || ["", "[]"].indexOf(kyStoredPreference("ownedProfiles")) < 0)
-            kySaveText("ownedProfiles", "[]")
+        // The profile a kept block waits for stays until this account opens
+        // it again, or the user's disconnect or sign-out forgets it.
+        const removed = KyConnectRules.profilesToClean(owned, kyStoredPreference("heldProfile"))
+        for (let i = 0; i < removed.length; ++i)
+            servers.removeServer(removed[i])
+        const kept = owned.filter(function(id) { return removed.indexOf(id) < 0 })
+        kyOwnedProfiles = kept
+        // Nothing to write when the stored list is that already.
+        const keptText = JSON.stringify(kept)
+        const stored = kyStoredPreference("ownedProfiles")
+        if (removed.length > 0 || (stored !== keptText && !(kept.length === 0 && stored === "")))
+            kySaveText("ownedProfiles", keptText)
         return true
+    }
+
+    // Whose a kept profile is: a digest of the signed-in account, so that
+    // the settings file names no account; "" while nobody is signed in.
+    function kyHeldAccountTag() {
+        const identity = kyEmail.length > 0 ? kyEmail.toLowerCase() : kyAccountName
+        return identity.length > 0 ? Qt.md5("KestrelYard held profile\n" + identity) : ""
+    }
+
+    // The profile just imported is the one a block kept after this window's
+    // end waits for.
+    function kyKeepHeldProfile(serverId) {
+        kySaveText("heldProfile", KyConnectRules.heldProfileReference(serverId, kyHeldAccountTag()))
+    }
+
+    // The user's disconnect, a sign-out or a new import: nothing waits for
+    // the kept profile any more.
+    function kyForgetHeldProfile() {
+        if (kyStoredPreference("heldProfile").length > 0)
+            kySaveText("heldProfile", "")
     }
 
     function kyRestoreSession() {
@@ -857,6 +884,8 @@ QtObject {
     }
 
     function kyEndTunnel(action, byUser) {
+        if (byUser)
+            kyForgetHeldProfile()
         kySwitchFlow.kyStopping(action)
         if (action !== "switch" && action !== "traffic" && action !== "protocol") {
             kySwitchDeadline = 0
@@ -961,6 +990,7 @@ QtObject {
     }
 
     function kyClearAccount() {
+        kyForgetHeldProfile()
         kyCleanProfiles()
         kyToken = ""
         kyEmail = ""

@@ -685,6 +685,8 @@ QtObject {
             kyFail(KyConnectRules.texts.profileIncomplete, "PROFILE_PROTOCOL_MISMATCH")
             return
         }
+        // A new profile replaces the one a kept block waited for.
+        account.kyForgetHeldProfile()
         if (!account.kyCleanProfiles()) {
             kyFail(KyConnectRules.texts.cleanupPending)
             return
@@ -713,6 +715,7 @@ QtObject {
         }
         const serverId = added[added.length - 1]
         account.servers.setDefaultServer(serverId)
+        account.kyKeepHeldProfile(serverId)
         switching.kyProfileImported(serverId)
         kySetPhase("connecting", KyConnectRules.texts.connectingBefore + kyCountryName(account.kyCountry)
                    + KyConnectRules.texts.connectingAfter)
@@ -1079,11 +1082,15 @@ QtObject {
             kyRestoreTimer = clock.after(KyConnectRules.restoreDelayMs(kyRestoreTries, kyRestoreDelays()), kyRestoreNow)
     }
 
-    // The profile this sign-in imported for the connection that went down is
-    // still the default server: the road opens it again as it is.
+    // The profile imported for the connection that went down is still the
+    // default server: the road opens it again as it is. A window started
+    // again knows it from the reference kept for this account.
     function kyLastProfileKept() {
         const serverId = String(account.servers.defaultServerId)
-        return kyRoute !== null && serverId.length > 0 && account.kyOwnedProfiles.indexOf(serverId) >= 0
+        if (kyRoute !== null && serverId.length > 0 && account.kyOwnedProfiles.indexOf(serverId) >= 0)
+            return true
+        return KyConnectRules.heldProfileReopens(account.kyStoredPreference("heldProfile"), account.kyHeldAccountTag(),
+                                                 serverId, account.kyOwnedProfiles)
     }
 
     // Under the block only a tunnel's own server is let through, never the

@@ -327,6 +327,47 @@ function newIds(before, after) {
     return after.filter(function(id) { return isText(id) && before.indexOf(id) < 0; });
 }
 
+// ---- The profile a kept block waits for ----
+
+// What the window keeps across its own restarts of the connection that went
+// down under the kill switch's block: the id of the profile imported for it
+// (the profile itself stays in the encrypted server list) and a digest of
+// whose it was. "" when either is missing.
+function heldProfileReference(serverId, accountTag) {
+    if (!isText(serverId) || !isText(accountTag))
+        return "";
+    return JSON.stringify({ server: serverId, account: accountTag });
+}
+
+// The stored reference as { server, account }, or null when unreadable.
+function heldProfileRecord(stored) {
+    var parsed;
+    try {
+        parsed = JSON.parse(String(stored));
+    } catch (error) {
+        return null;
+    }
+    if (!isObject(parsed) || !isText(parsed.server) || !isText(parsed.account))
+        return null;
+    return { server: parsed.server, account: parsed.account };
+}
+
+// The profiles a window's start-up clean-up removes: every one it imported
+// but the one a kept block waits for, whoever signs in next.
+function profilesToClean(owned, stored) {
+    var record = heldProfileRecord(stored);
+    var list = Array.isArray(owned) ? owned : [];
+    return list.filter(function(id) { return record === null || id !== record.server; });
+}
+
+// The kept profile may be opened again without the backend: it is this
+// account's, still the default server, and still one the window imported.
+function heldProfileReopens(stored, accountTag, defaultServerId, owned) {
+    var record = heldProfileRecord(stored);
+    return record !== null && isText(accountTag) && record.account === accountTag
+        && record.server === String(defaultServerId) && Array.isArray(owned) && owned.indexOf(record.server) >= 0;
+}
+
 // ---- Native errors ----
 
 function nativeErrorFailure(code) {

@@ -312,6 +312,41 @@ TestCase {
         const stale = { active: true, start: 1, phase: "checking", phaseStart: 1, phases: {} }
         compare(KyConnectRules.timingRecord(stale, 1e12, false).totalMs, 86400000)
     }
+
+    // The reference a window started again finds of the profile a kept
+    // block waits for: opened again only for the same account, while it is
+    // the default server and one the window imported; every other profile
+    // the window imported goes at start-up.
+    function test_heldProfile_data() {
+        const kept = KyConnectRules.heldProfileReference("srv-1", "tag-a")
+        function row(tag, stored, accountTag, defaultServer, owned, reopens, cleaned) {
+            return { tag: tag, stored: stored, accountTag: accountTag, defaultServer: defaultServer, owned: owned,
+                     reopens: reopens, cleaned: cleaned }
+        }
+        return [
+            row("kept for this account", kept, "tag-a", "srv-1", ["srv-1", "srv-2"], true, ["srv-2"]),
+            row("another account's", kept, "tag-b", "srv-1", ["srv-1"], false, []),
+            row("nobody signed in", kept, "", "srv-1", ["srv-1"], false, []),
+            row("no longer the default server", kept, "tag-a", "srv-2", ["srv-1", "srv-2"], false, ["srv-2"]),
+            row("no longer imported by the window", kept, "tag-a", "srv-1", ["srv-2"], false, ["srv-2"]),
+            row("nothing kept", "", "tag-a", "srv-1", ["srv-1"], false, ["srv-1"]),
+            row("unreadable", "{\"server\":", "tag-a", "srv-1", ["srv-1"], false, ["srv-1"]),
+            row("server not text", "{\"server\":7,\"account\":\"tag-a\"}", "tag-a", "7", ["7"], false, ["7"]),
+            row("no account", "{\"server\":\"srv-1\"}", "", "srv-1", ["srv-1"], false, ["srv-1"]),
+            row("owned list not a list", kept, "tag-a", "srv-1", null, false, [])
+        ]
+    }
+
+    function test_heldProfile(row) {
+        compare(KyConnectRules.heldProfileReopens(row.stored, row.accountTag, row.defaultServer, row.owned), row.reopens)
+        compare(KyConnectRules.profilesToClean(row.owned, row.stored), row.cleaned)
+    }
+
+    function test_heldProfileReference() {
+        compare(JSON.parse(KyConnectRules.heldProfileReference("srv-1", "tag-a")), { server: "srv-1", account: "tag-a" })
+        compare(KyConnectRules.heldProfileReference("", "tag-a"), "")
+        compare(KyConnectRules.heldProfileReference("srv-1", ""), "")
+    }
 }
 
 TestCase {
@@ -925,6 +960,116 @@ TestCase {
         compare(account.kyPhase, "checking")
         compare(road.kyStateLine, KyConnectRules.texts.resuming)
         verify(account.kyRequests.length > 0)
+    }
+
+    function heldTag(email) {
+        return Qt.md5("KestrelYard held profile\n" + email)
+    }
+
+    // A window started again under a kept block (the client was killed):
+    // its start-up keeps the profile the block waits for, and once the same
+    // account is signed in again from its kept session, that profile is
+    // opened again without the backend (out of reach under the block), with
+    // the growing waits, until its server answers. Another account, or a
+    // profile that is no longer the default server, takes the whole road.
+    function test_aRestartedWindowReopensTheKeptProfile_data() {
+        return [
+            { tag: "same account", email: "a@example.org", defaultServer: "srv-kept", reopens: true },
+            { tag: "same account, address in other case", email: "A@Example.org", defaultServer: "srv-kept",
+              reopens: true },
+            { tag: "another account", email: "b@example.org", defaultServer: "srv-kept", reopens: false },
+            { tag: "no longer the default server", email: "a@example.org", defaultServer: "srv-old", reopens: false }
+        ]
+    }
+
+    function test_aRestartedWindowReopensTheKeptProfile(row) {
+        mocks.connection.stored = { ownedProfiles: "[\"srv-kept\",\"srv-stale\"]",
+                                    heldProfile: KyConnectRules.heldProfileReference("srv-kept", heldTag("a@example.org")) }
+        mocks.servers.ids = ["srv-old", "srv-kept", "srv-stale"]
+        mocks.servers.defaultServerId = row.defaultServer
+        mocks.connection.killSwitchHeld = true
+        mocks.connection.answers.kyReadSession = JSON.stringify({ ok: true, token: "tok-s", email: row.email })
+        BackendStubs.script("api", "GET", "/api/me", harness.reply({ email: row.email, status: "active" }))
+        const account = harness.makeAccount(flows, {})
+        const road = account.kyConnectFlow
+        account.kyStart()
+        compare(mocks.servers.calls.filter(function(c) { return c.indexOf("removeServer") === 0 }),
+                ["removeServer srv-stale"])
+        compare(account.kyOwnedProfiles, ["srv-kept"])
+        compare(mocks.connection.stored.ownedProfiles, "[\"srv-kept\"]")
+        verify(road.kyKillSwitchHolds)
+        verify(!road.kyRestoreWanted)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        drive(account, function() { return account.kyAuthenticated }, 1000)
+        verify(account.kyAuthenticated)
+        tryVerify(function() { return callsDone(account) }, 15000)
+        const asked = harness.requests().length
+        if (!row.reopens) {
+            backend()
+            mocks.clock.advance(KyConnectRules.restoreDelayMs(0))
+            compare(account.kyPhase, "checking")
+            verify(harness.requests().length > asked || !callsDone(account))
+            return
+        }
+        for (let tries = 0; tries < 3; ++tries) {
+            mocks.connection.calls = []
+            mocks.clock.advance(KyConnectRules.restoreDelayMs(tries) - 1)
+            compare(account.kyPhase, "idle", "try " + tries + " came early")
+            mocks.clock.advance(1)
+            compare(account.kyPhase, "connecting", "try " + tries)
+            compare(mocks.connection.calls.slice(-2), ["kyAllowConnection true", "openConnection"])
+            compare(account.kyRequests.length === 0 || callsDone(account), true)
+            compare(harness.requests().length, asked, "try " + tries + " asked the backend")
+            compare(road.kyStateLine, KyConnectRules.texts.resuming)
+            verify(road.kyBlockHeld)
+            nativeState(true, false)
+            mocks.connection.connectionErrorOccurred(805)
+            nativeState(false, false)
+            mocks.clock.advance(0)
+            compare(mocks.connection.tunnelEnds(), ["stopTunnel"], "try " + tries)
+            verify(road.kyKillSwitchHolds, "try " + tries)
+            compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        }
+        // The server answers again: connected without a press.
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(3))
+        compare(account.kyPhase, "connecting")
+        nativeState(true, false)
+        nativeState(false, true)
+        compare(road.kyStateLine, "已连接")
+        compare(harness.requests().length, asked)
+        verify(!road.kyBlockHeld)
+    }
+
+    // The reference is kept from the import on; the user's disconnect and
+    // sign-out forget it, and a failure does not.
+    function test_theKeptProfileIsForgottenOnlyByTheUser_data() {
+        return [
+            { tag: "a failure", end: "failure", forgotten: false },
+            { tag: "the user's disconnect", end: "disconnect", forgotten: true },
+            { tag: "the sign-out", end: "logout", forgotten: true }
+        ]
+    }
+
+    function test_theKeptProfileIsForgottenOnlyByTheUser(row) {
+        const account = connectedAccount()
+        compare(mocks.connection.stored.heldProfile,
+                KyConnectRules.heldProfileReference("srv-new", heldTag("a@b.org")))
+        nativeState(true, false)
+        nativeState(false, true)
+        if (row.end === "failure") {
+            mocks.connection.killSwitchHeld = true
+            nativeState(false, false)
+            mocks.clock.advance(0)
+            verify(account.kyConnectFlow.kyKillSwitchHolds)
+        } else {
+            account.kyUserStop(row.end === "logout" ? "logout" : "cancel")
+            nativeState(false, false)
+            BackendStubs.script("api", "POST", "/api/logout", harness.reply({}))
+            drive(account, function() { return account.kyPhase === "idle" }, 5000)
+        }
+        compare(mocks.connection.stored.heldProfile === "", row.forgotten)
+        if (row.end === "logout")
+            compare(account.kyOwnedProfiles, [])
     }
 
     // Signed out (a restarted window before its sign-in) the block is said
