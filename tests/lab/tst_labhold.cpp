@@ -35,6 +35,10 @@ constexpr int kLossNoticedMs = 240000;
 constexpr int kTrafficCheckMs = 60000;
 // A try after the restore wait, and its connect.
 constexpr int kRestoredMs = 240000;
+// A client started again: its first tries may meet what the killed one
+// left (the smart road's routes) and end with the attempt's budget before
+// one connects, so several tries fit.
+constexpr int kRestartRestoredMs = 480000;
 
 enum class Road { OpenVpn, XrayTls, XrayKcp, Smart };
 
@@ -376,7 +380,7 @@ class TestLabHold : public QObject
             // The connection that went down comes up again without a press,
             // from the profile the window kept, with the backend out of reach.
             const qsizetype restoring = window->lab->observedCount();
-            QVERIFY2(window->waitForLine(kConnectedSaid, restoring, kRestoredMs),
+            QVERIFY2(window->waitForLine(kConnectedSaid, restoring, kRestartRestoredMs),
                      qPrintable(QStringLiteral("client started again: not connected again without a press\n")
                                 + recent(restarted)));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again, connected again")));
