@@ -8,24 +8,35 @@ bool TunnelLivenessJudge::silentTooLong(const CarriedBytes &totals)
 {
     const bool wentBack = totals.sent < m_last.sent || totals.received < m_last.received;
     if (!m_seen || wentBack) {
+        reset();
         m_seen = true;
         m_last = totals;
-        m_silent = 0;
         return false;
     }
-    if (totals.received > m_last.received)
-        m_silent = 0;
-    else if (totals.sent > m_last.sent)
+    const bool sent = totals.sent > m_last.sent;
+    // Pending through the whole interval, not just opened.
+    const bool connectionsWait = m_last.unansweredConnections > 0 && totals.unansweredConnections > 0;
+    if (totals.received > m_last.received) {
+        m_silent = -1;
+        m_laterSendWaits = m_sendsWentOn = false;
+    } else if (m_silent < 0) {
+        if (sent || totals.unansweredConnections > 0)
+            m_silent = 0;
+    } else {
         ++m_silent;
+        m_sendsWentOn = m_sendsWentOn || m_laterSendWaits;
+        m_laterSendWaits = sent;
+    }
     m_last = totals;
-    return m_silent >= m_silentLimit;
+    return m_silent >= m_silentLimit && (m_sendsWentOn || connectionsWait);
 }
 
 void TunnelLivenessJudge::reset()
 {
     m_last = {};
     m_seen = false;
-    m_silent = 0;
+    m_silent = -1;
+    m_laterSendWaits = m_sendsWentOn = false;
 }
 
 TunnelLivenessWatch::TunnelLivenessWatch(QObject *parent) : QObject(parent)
@@ -75,8 +86,8 @@ void TunnelLivenessWatch::judge()
         emit m_options.ticker->judged(m_judge.silentIntervals(), m_totals.sent, m_totals.received);
     if (!lost || !m_watching)
         return;
-    qWarning().noquote() << QStringLiteral("Tunnel liveness: %1 intervals in a row sent through the tunnel got nothing back; "
-                                           "the server is gone")
+    qWarning().noquote() << QStringLiteral("Tunnel liveness: nothing came back through the tunnel for %1 intervals since "
+                                           "a send nothing answered; the server is gone")
                                 .arg(m_judge.silentIntervals());
     stop();
     emit serverLost();

@@ -9,36 +9,50 @@ namespace corvel {
 
 // The totals tun2socks reports of the payload it carried through the proxy
 // core: to it, and back from it. What comes back is what the server behind
-// the core sent through the tunnel.
+// the core sent through the tunnel. Beside them, the connections open now
+// that sent payload and have had nothing back in all their life.
 struct CarriedBytes
 {
     quint64 sent = 0;
     quint64 received = 0;
+    quint64 unansweredConnections = 0;
 
     friend bool operator==(const CarriedBytes &, const CarriedBytes &) = default;
 };
 
 // Judges, interval by interval, whether the server still answers while the
-// tunnel carries traffic. An interval in which bytes went out and none came
-// back is a silent one; bytes coming back clear the count; an interval with
-// no traffic judges nothing, so an idle tunnel is never taken for a lost one.
+// tunnel carries traffic. The silence is timed from the first send that
+// nothing answered, however sparse the sends after it: bytes coming back end
+// it; a tunnel that sends nothing is never silent, so an idle tunnel is
+// never taken for a lost one.
+//
+// Some payload rightly gets no answer (a TLS close_notify before a close, a
+// datagram nobody answers, a request whose answer is long in coming), so a
+// silence as long as the limit is not enough on its own: the unanswered
+// sends must also have gone on (bytes out in a later interval, which then
+// waited a whole interval in vain) or stay pending (open connections that
+// have had nothing back in all their life, through a whole interval: a live
+// server answers a new connection at once, a TLS one with its hello).
 class TunnelLivenessJudge
 {
 public:
     explicit TunnelLivenessJudge(int silentLimit) : m_silentLimit(silentLimit) {}
 
-    // The totals at the end of an interval: true once the silent intervals
-    // since anything last came back reach the limit. Totals that went back
-    // (a new tun2socks) start the count afresh.
+    // The totals at the end of an interval: true once the server is judged
+    // gone. Totals that went back (a new tun2socks) start afresh.
     bool silentTooLong(const CarriedBytes &totals);
-    int silentIntervals() const { return m_silent; }
+    // The whole intervals since the first unanswered send was seen; 0 while
+    // nothing waits for an answer.
+    int silentIntervals() const { return qMax(0, m_silent); }
     void reset();
 
 private:
     int m_silentLimit;
     CarriedBytes m_last;
     bool m_seen = false;
-    int m_silent = 0;
+    int m_silent = -1; // -1: nothing sent waits for an answer
+    bool m_laterSendWaits = false; // bytes went out again in the last interval
+    bool m_sendsWentOn = false; // and they waited a whole interval in vain
 };
 
 // What paces the judgement: the watch's own timer, or a hand of the caller's
@@ -61,8 +75,8 @@ signals:
 // sign that crosses every transport. So the watch reads the totals tun2socks
 // reports and sends nothing of its own: no connection, no pattern an
 // observer on the path could tell apart from the user's traffic. The
-// defaults judge a server gone after 12 s of sending without an answer, and
-// notice a loss within 16 s while traffic flows.
+// defaults judge a server gone after 12 to 16 s without an answer since
+// the first send nothing answered.
 class TunnelLivenessWatch : public QObject
 {
     Q_OBJECT

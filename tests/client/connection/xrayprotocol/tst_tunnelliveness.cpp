@@ -27,8 +27,10 @@ class TestTunnelLiveness : public QObject
     Q_OBJECT
 
 private slots:
-    // Each row: the totals at the end of each interval, and the silent
-    // intervals counted after each (-1: the limit of 3 reached there).
+    // Each row: the totals at the end of each interval (sent, received,
+    // connections awaiting their first answer), the first of them the
+    // watch's start; and the whole intervals since the first unanswered send
+    // after each (-1: the server judged gone there; the limit is 3).
     void judge_data()
     {
         QTest::addColumn<QList<CarriedBytes>>("totals");
@@ -37,29 +39,43 @@ private slots:
                                            << QList<int> { 0, 0, 0, 0 };
         QTest::newRow("an idle tunnel is never judged") << QList<CarriedBytes> { { 5, 5 }, { 5, 5 }, { 5, 5 }, { 5, 5 }, { 5, 5 } }
                                                         << QList<int> { 0, 0, 0, 0, 0 };
-        QTest::newRow("sending without answers") << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 8, 5 } }
-                                                 << QList<int> { 0, 1, 2, -1 };
-        QTest::newRow("idle intervals between the silent ones judge nothing")
-            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 6, 5 }, { 7, 5 }, { 7, 5 }, { 8, 5 } }
-            << QList<int> { 0, 1, 1, 2, 2, -1 };
-        QTest::newRow("an answer clears the count") << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 8, 6 }, { 9, 6 } }
-                                                    << QList<int> { 0, 1, 2, 0, 1 };
+        QTest::newRow("sending without answers in every interval")
+            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 8, 5 }, { 9, 5 } } << QList<int> { 0, 0, 1, 2, -1 };
+        // The lab's traffic check while the server is gone: a request that
+        // waits for its answer, open, nothing else sent.
+        QTest::newRow("a new connection left unanswered")
+            << QList<CarriedBytes> { { 5, 5, 0 }, { 6, 5, 1 }, { 6, 5, 1 }, { 6, 5, 1 }, { 6, 5, 1 } }
+            << QList<int> { 0, 0, 1, 2, -1 };
+        QTest::newRow("a connection that waits, then an answer")
+            << QList<CarriedBytes> { { 5, 5, 0 }, { 6, 5, 1 }, { 6, 5, 1 }, { 6, 9, 0 }, { 6, 9, 0 } }
+            << QList<int> { 0, 0, 1, 0, 0 };
+        // Short requests that give up at once, far apart: the silence is
+        // timed from the first, and the next one, unanswered for a whole
+        // interval, shows that the sends went on.
+        QTest::newRow("sparse short requests")
+            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 7, 5 }, { 7, 5 } }
+            << QList<int> { 0, 0, 1, 2, 3, 4, -1 };
+        // A TLS close_notify before a close, a datagram nobody answers: one
+        // send without an answer, nothing after it, judges nothing however long.
+        QTest::newRow("one send that rightly gets no answer")
+            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 } }
+            << QList<int> { 0, 0, 1, 2, 3, 4, 5 };
+        // A new request long after such a send is not judged before it had
+        // a whole interval for its answer, which comes.
+        QTest::newRow("a request after a lone unanswered send")
+            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 9, 5, 1 }, { 9, 8 }, { 9, 8 } }
+            << QList<int> { 0, 0, 1, 2, 3, 4, 0, 0 };
+        QTest::newRow("a slow answer to a lone request on an old connection")
+            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 5 }, { 6, 9 } }
+            << QList<int> { 0, 0, 1, 2, 3, 0 };
+        QTest::newRow("an answer clears the silence") << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 8, 6 }, { 9, 6 }, { 10, 6 } }
+                                                      << QList<int> { 0, 0, 1, 0, 0, 1 };
         QTest::newRow("an answer without sending clears it too") << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 7, 6 } }
-                                                                 << QList<int> { 0, 1, 2, 0 };
-        QTest::newRow("totals that go back start afresh") << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 1, 0 }, { 2, 0 } }
-                                                          << QList<int> { 0, 1, 2, 0, 1 };
+                                                                 << QList<int> { 0, 0, 1, 0 };
+        QTest::newRow("totals that go back start afresh")
+            << QList<CarriedBytes> { { 5, 5 }, { 6, 5 }, { 7, 5 }, { 8, 5 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }
+            << QList<int> { 0, 0, 1, 2, 0, 0, 1 };
     }
-    void judge()
-    {
-        QFETCH(QList<CarriedBytes>, totals);
-        QFETCH(QList<int>, silent);
-        TunnelLivenessJudge judge(3);
-        QList<int> counted;
-        for (const CarriedBytes &interval : totals)
-            counted << (judge.silentTooLong(interval) ? -1 : judge.silentIntervals());
-        QCOMPARE(counted, silent);
-    }
-
     void readsCounts_data()
     {
         QTest::addColumn<QList<QByteArray>>("chunks");
@@ -73,6 +89,11 @@ private slots:
                                      << QList<qint64> { -1, 42 };
         QTest::newRow("a number cut by the chunk is not read")
             << QList<QByteArray> { "msg=\"[COUNT] sent=12", "34 received=5\"\n" } << QList<qint64> { -1, 1234 };
+        QTest::newRow("with the awaiting connections")
+            << QList<QByteArray> { "msg=\"[COUNT] sent=12 received=5 awaiting=2\"\n" } << QList<qint64> { 12 };
+        QTest::newRow("too long an awaiting count")
+            << QList<QByteArray> { "msg=\"[COUNT] sent=12 received=5 awaiting=123456789012345678901\"\n" }
+            << QList<qint64> { -1 };
         QTest::newRow("no closing quote") << QList<QByteArray> { "msg=\"[COUNT] sent=12 received=5\n" } << QList<qint64> { -1 };
         QTest::newRow("too long a number") << QList<QByteArray> { "msg=\"[COUNT] sent=123456789012345678901 received=5\"\n" }
                                            << QList<qint64> { -1 };
@@ -110,19 +131,21 @@ private slots:
         emit ticker->tick();
         QCOMPARE(lost.size(), 0);
         watch.noteCarried({ 30, 10 });
+        emit ticker->tick();
+        QCOMPARE(lost.size(), 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the server is gone"));
         emit ticker->tick();
         QCOMPARE(lost.size(), 1);
         QVERIFY(!watch.isWatching());
         emit ticker->tick();
-        QCOMPARE(judged.size(), 3);
-        QCOMPARE(judged.at(1).at(0).toInt(), 1);
+        QCOMPARE(judged.size(), 4);
+        QCOMPARE(judged.at(2).at(0).toInt(), 1);
 
         // A stopped watch hears no tick.
         watch.start();
         watch.stop();
         emit ticker->tick();
-        QCOMPARE(judged.size(), 3);
+        QCOMPARE(judged.size(), 4);
     }
 };
 

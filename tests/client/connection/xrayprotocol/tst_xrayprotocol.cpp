@@ -349,8 +349,9 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(protocol->connectionState(), Vpn::Connected);
 
-        // The server gone: what is sent gets nothing back.
-        for (int interval = 1; interval <= defaults.silentLimit; ++interval) {
+        // The server gone: what is sent gets nothing back, from the first
+        // unanswered send on for as many whole intervals as the limit.
+        for (int interval = 0; interval <= defaults.silentLimit; ++interval) {
             QCOMPARE(protocol->connectionState(), Vpn::Connected);
             sent += 1000;
             writeCounts(sent, received);
