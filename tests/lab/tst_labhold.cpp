@@ -1,4 +1,5 @@
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -222,7 +223,9 @@ class TestLabHold : public QObject
     // traffic (an idle tunnel is never taken for a lost one): the lab's
     // traffic check goes through it, as a user's traffic would, until the
     // window says the block.
-    void verifyLossIsNoticedWhileTrafficFlows(qsizetype mark)
+    // The time from the server's stop to the window's words is reported, not
+    // asserted: on a loaded machine it is no figure of the watch's.
+    void verifyLossIsNoticedWhileTrafficFlows(qsizetype mark, const QElapsedTimer &sinceStop)
     {
         QDeadlineTimer deadline(kLossNoticedMs);
         while (!window->waitForLine(kHeldSaid, mark, 1000)) {
@@ -231,6 +234,8 @@ class TestLabHold : public QObject
                                 + recent(mark)));
             window->command(QStringLiteral("traffic"), QStringLiteral("traffic: "), kTrafficCheckMs);
         }
+        qInfo().noquote() << QStringLiteral("server gone: the window said the block %1 s after the server's stop")
+                                 .arg(double(sinceStop.elapsed()) / 1000, 0, 'f', 1);
     }
 
     // A lab command that must succeed: its answer starts so.
@@ -285,10 +290,12 @@ class TestLabHold : public QObject
             return;
         case State::ServerGoneAndBack:
         case State::ServerGone: {
+            QElapsedTimer sinceStop;
+            sinceStop.start();
             KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "), roadPlan.server));
             auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
                                                                 QStringLiteral("server: ")); });
-            KY_ROW_STEP(verifyLossIsNoticedWhileTrafficFlows(mark));
+            KY_ROW_STEP(verifyLossIsNoticedWhileTrafficFlows(mark, sinceStop));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("server gone")));
             if (State(state) == State::ServerGone) {
                 KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));

@@ -75,7 +75,7 @@ signals:
 // sign that crosses every transport. So the watch reads the totals tun2socks
 // reports and sends nothing of its own: no connection, no pattern an
 // observer on the path could tell apart from the user's traffic. The
-// defaults judge a server gone after 12 to 16 s without an answer since
+// defaults judge a server gone after 12 to 14 s without an answer since
 // the first send nothing answered.
 class TunnelLivenessWatch : public QObject
 {
@@ -83,8 +83,10 @@ class TunnelLivenessWatch : public QObject
 public:
     struct Options
     {
-        int intervalMs = 4000;
-        int silentLimit = 3;
+        // Short beside the limit: the silence is told in whole intervals
+        // from the one in which the first unanswered send was seen.
+        int intervalMs = 2000;
+        int silentLimit = 6;
         // Ticks the judgement instead of the watch's own timer; the interval
         // is then the caller's.
         std::shared_ptr<LivenessTicker> ticker;
