@@ -330,7 +330,7 @@ void OpenVpnProtocol::connectProcessSignals(quint64 generation)
             return;
         QTimer::singleShot(0, this, [this, generation] {
             if (generation == m_generation && !m_stopping)
-                stop();
+                endItself(ErrorCode::OpenVpnUnknownError);
         });
     });
 }
@@ -687,12 +687,25 @@ void OpenVpnProtocol::giveUp(ErrorCode error)
     // code, unless a stop came first.
     const quint64 generation = m_generation;
     QTimer::singleShot(0, this, [this, generation, error] {
-        if (generation != m_generation || m_stopping)
-            return;
-        stop();
-        if (!m_shutdownPending)
-            setLastError(error);
+        if (generation == m_generation && !m_stopping)
+            endItself(error);
     });
+}
+
+void OpenVpnProtocol::onTimeout()
+{
+    qDebug() << "Timeout";
+    emit timeoutTimerEvent();
+    if (!m_stopping)
+        endItself(ErrorCode::OpenVpnUnknownError);
+}
+
+void OpenVpnProtocol::endItself(ErrorCode error)
+{
+    stop();
+    // An unconfirmed stop has reported its own error and ends later.
+    if (!m_shutdownPending)
+        setLastError(error);
 }
 
 void OpenVpnProtocol::setConnectedIfCurrent(quint64 generation)

@@ -121,6 +121,8 @@ public:
 
 public slots:
     void onReadyReadDataFromManagementServer();
+    // An attempt that did not come up (or back) in time fails: see endItself().
+    void onTimeout() override;
 
 protected:
     // What the launch holds in the service, undone by the cleanup.
@@ -147,6 +149,9 @@ protected:
 private:
     // Reports the error and ends the attempt with it: a stop, then Error.
     void giveUp(ErrorCode error);
+    // Ends an attempt nobody asked to stop (a give-up, the time-out, OpenVPN
+    // gone): a stop, then Error with the cause, never a bare Disconnected.
+    void endItself(ErrorCode error);
     void readConfiguration();
     ErrorCode handOverLiteralRemotes();
     bool writeConfigFile(const QString &profile);

@@ -736,6 +736,30 @@ private slots:
         QVERIFY(!QFileInfo::exists(socketPath));
     }
 
+    // An attempt that does not come up in time is stopped by the protocol
+    // itself: nobody asked for that stop, so it ends in Error with its cause,
+    // never in a Disconnected the window would take for no failure.
+    void attemptOutOfTimeEndsInError()
+    {
+        HeldOpenVpnProtocol protocol(lifecycleFolder(), configurationWithProfile(strictProfile()));
+        InMemoryRouteTable table;
+        protocol.setRouteTable(&table);
+        QCOMPARE(prepareReady(protocol), ErrorCode::NoError);
+        QSignalSpy states(&protocol, &VpnProtocol::connectionStateChanged);
+        QSignalSpy timeouts(&protocol, &VpnProtocol::timeoutTimerEvent);
+        protocol.setTimeoutInterval(1);
+        QCOMPARE(protocol.start(), ErrorCode::NoError);
+
+        QTRY_COMPARE(timeouts.count(), 1);
+        QTRY_COMPARE(protocol.connectionState(), Vpn::Error);
+        QCOMPARE(protocol.lastError(), ErrorCode::OpenVpnUnknownError);
+        QVERIFY(!protocol.isTeardownPending());
+        QList<int> seen;
+        for (const QList<QVariant> &arguments : std::as_const(states))
+            seen << arguments.at(0).toInt();
+        QCOMPARE(seen, QList<int>({ Vpn::Connecting, Vpn::Disconnecting, Vpn::Disconnected, Vpn::Error }));
+    }
+
     // Without a runtime folder that only the user may enter there is no
     // private place for the channel: OpenVPN is not started.
     void noPrivateRuntimeFolderGives501_data()
