@@ -397,7 +397,8 @@ private slots:
 
     // The server gone mid-session: OpenVPN's keepalive restarts the
     // connection, the protocol shows Reconnecting, and when no tunnel comes
-    // back within the time-out the stop is confirmed. Last: it ends the server.
+    // back within the time-out the stop is confirmed and the attempt ends in
+    // Error, the loss told as one. Last: it ends the server.
     void serverGoneMidSessionTimesOut()
     {
         m_web.reset();
@@ -415,7 +416,8 @@ private slots:
         protocol->setTimeoutInterval(2000);
         m_lab.stopServer();
         QTRY_VERIFY_WITH_TIMEOUT(signalledStates(states).contains(Vpn::Reconnecting), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(protocol->connectionState(), Vpn::Disconnected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(protocol->connectionState(), Vpn::Error, 15000);
+        QCOMPARE(protocol->lastError(), ErrorCode::OpenVpnUnknownError);
         QVERIFY(!protocol->isTeardownPending());
         QCOMPARE(events(protocol->lifecycleFilePath()).last(), QStringLiteral("cleanup-confirmed"));
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
