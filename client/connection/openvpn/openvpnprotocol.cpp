@@ -329,8 +329,10 @@ void OpenVpnProtocol::connectProcessSignals(quint64 generation)
         if (generation != m_generation)
             return;
         QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation && !m_stopping)
-                endItself(ErrorCode::OpenVpnUnknownError);
+            if (generation != m_generation || m_stopping)
+                return;
+            writeLifecycleEvent(QStringLiteral("openvpn-exited"));
+            endItself(ErrorCode::OpenVpnUnknownError);
         });
     });
 }
@@ -696,8 +698,10 @@ void OpenVpnProtocol::onTimeout()
 {
     qDebug() << "Timeout";
     emit timeoutTimerEvent();
-    if (!m_stopping)
-        endItself(ErrorCode::OpenVpnUnknownError);
+    if (m_stopping)
+        return;
+    writeLifecycleEvent(QStringLiteral("attempt-timeout"));
+    endItself(ErrorCode::OpenVpnUnknownError);
 }
 
 void OpenVpnProtocol::endItself(ErrorCode error)

@@ -754,6 +754,7 @@ private slots:
         QTRY_COMPARE(protocol.connectionState(), Vpn::Error);
         QCOMPARE(protocol.lastError(), ErrorCode::OpenVpnUnknownError);
         QVERIFY(!protocol.isTeardownPending());
+        QVERIFY(events(lifecycleRecords(lifecyclePath())).contains(QStringLiteral("attempt-timeout")));
         QList<int> seen;
         for (const QList<QVariant> &arguments : std::as_const(states))
             seen << arguments.at(0).toInt();

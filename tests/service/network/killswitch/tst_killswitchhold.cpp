@@ -442,7 +442,8 @@ class TestKillSwitchHold : public QObject
                 return stillConnected(run);
             const QJsonObject again = run.connect(kConnectWaitMs);
             if (again.value("state").toString() != QLatin1String("Connected"))
-                return QStringLiteral("no connection once the server was back: ") + compactJson(again);
+                return QStringLiteral("no connection once the server was back: ") + compactJson(again) + u'\n'
+                    + recordsText();
             return {};
         }
         case State::UserDisconnected: {
