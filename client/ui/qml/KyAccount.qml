@@ -365,6 +365,12 @@ QtObject {
     property var kyCapabilities: ({})
     property string kyDevice: ""
     readonly property bool kyAuthenticated: kyToken.length > 0 && !kyRestoring
+    // The kept session could not be checked for want of an answer while this
+    // user's block is held (the block lets no backend through): the window
+    // restores the connection for the account it names, and checks it again
+    // once the connection is up. Its identity as the session was stored.
+    property bool kyHeldSessionUnchecked: false
+    property string kyHeldSessionIdentity: ""
 
     // The forms' fields; the pages edit them, the flows read and clear them.
     property string kyLoginInput: ""
@@ -616,7 +622,10 @@ QtObject {
     // Whose a kept profile is: a digest of the signed-in account, so that
     // the settings file names no account; "" while nobody is signed in.
     function kyHeldAccountTag() {
-        const identity = kyEmail.length > 0 ? kyEmail.toLowerCase() : kyAccountName
+        let identity = kyEmail.length > 0 ? kyEmail.toLowerCase() : kyAccountName
+        if (identity.length === 0 && kyHeldSessionUnchecked)
+            identity = kyHeldSessionIdentity.indexOf("@") >= 0 ? kyHeldSessionIdentity.toLowerCase()
+                                                               : kyHeldSessionIdentity
         return identity.length > 0 ? Qt.md5("KestrelYard held profile\n" + identity) : ""
     }
 
@@ -656,6 +665,13 @@ QtObject {
             kyLoginBusy = false
             if (status === 401 || status === 403) {
                 kyToken = ""
+                // Refused after the connection came up for it: the tunnel
+                // stops and the block stays until the user's own disconnect.
+                if (kyHeldSessionUnchecked) {
+                    kyHeldSessionUnchecked = false
+                    if (kyTunnelActive())
+                        kyStop("cancel")
+                }
                 if (connection.kyClearSession()) {
                     kyKeepSession = false
                     kySavedSession = false
@@ -669,6 +685,10 @@ QtObject {
                 kyToken = ""
                 kyRestoreRetry = true
                 kySetError(KyRules.texts.restoreUnverified)
+                if (status === 0 && kyConnectFlow.kyBlockHeld && connection.heldBlockAnotherUsers !== true) {
+                    kyHeldSessionIdentity = KyRules.text(stored.email)
+                    kyHeldSessionUnchecked = true
+                }
                 return
             }
             kyTakeAccount(reply)
@@ -680,6 +700,7 @@ QtObject {
 
     function kyTakeAccount(source) {
         const taken = KyRules.accountFrom(source)
+        kyHeldSessionUnchecked = false
         kyEmail = taken.email
         kyAccountName = taken.accountName
         kyAccountCode = taken.accountCode
@@ -688,7 +709,7 @@ QtObject {
     // Signed in: home, not connected, and the account's reads start.
     function kyEnterHome() {
         kyShowPage("home")
-        kyMessage = KyRules.texts.notConnected
+        kyMessage = connection.isConnected ? KyConnectRules.texts.connected : KyRules.texts.notConnected
         kyLoadAccount(false)
         kyLoadCapabilities()
     }
@@ -991,6 +1012,7 @@ QtObject {
 
     function kyClearAccount() {
         kyForgetHeldProfile()
+        kyHeldSessionUnchecked = false
         kyCleanProfiles()
         kyToken = ""
         kyEmail = ""

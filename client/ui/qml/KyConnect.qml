@@ -979,7 +979,10 @@ QtObject {
             account.kySetNotice(KySwitch.texts.switchedToTcp)
         }
         kyClearConnectionFailureBanner()
-        if (!account.kyAuthenticated) {
+        // The session not checked under the block is checked now, through
+        // the tunnel.
+        const sessionUnchecked = !account.kyAuthenticated && account.kyHeldSessionUnchecked
+        if (!account.kyAuthenticated && !sessionUnchecked) {
             account.kyStop(account.kyStartupRestorePending || account.kyRestoring ? "restore" : "cancel")
             return
         }
@@ -992,6 +995,8 @@ QtObject {
         kySetPhase("idle", KyConnectRules.texts.connected)
         account.kySaveText("country", account.kyCountry)
         account.kySaveText("mode", kyMode())
+        if (sessionUnchecked)
+            account.kyRestoreSession()
     }
 
     function kySyncDisconnected() {
@@ -1061,7 +1066,9 @@ QtObject {
     property int kyRestoreTimer: 0
     property int kyRestoreTries: 0
     // Another user's block is no connection of this window's to restore.
-    readonly property bool kyRestoreWanted: kyKillSwitchHolds && account.kyAuthenticated === true
+    readonly property bool kyRestoreWanted: kyKillSwitchHolds
+                                            && (account.kyAuthenticated === true
+                                                || account.kyHeldSessionUnchecked === true)
                                             && connection.heldBlockAnotherUsers !== true
                                             && account.kyDeletionPending !== true
                                             && connection.kyUpdateStartupPending !== true
@@ -1128,6 +1135,9 @@ QtObject {
             kyReopen()
             return
         }
+        // An unchecked session has no road of its own but the kept profile.
+        if (!account.kyAuthenticated)
+            return
         kyConnect()
         if (account.kyPhase === "idle") {
             // Refused for now (a list still loading): later again.

@@ -1040,6 +1040,111 @@ TestCase {
         verify(!road.kyBlockHeld)
     }
 
+    // Under a real held block the backend is out of reach, so a window
+    // started again cannot check its kept session. With no answer at all it
+    // restores the connection for that session's account from the kept
+    // profile, and checks the session through the tunnel once it is up: an
+    // accepted session signs in, a refused one signs out and stops the
+    // tunnel keeping the block. A session the backend refuses at once, or no
+    // answer without a held block, restores nothing.
+    function test_anUncheckedSessionUnderTheBlockRestoresTheKeptProfile_data() {
+        return [
+            { tag: "no answer under the block, accepted through the tunnel", held: true, drop: true, then: 200,
+              reopens: true },
+            { tag: "no answer under the block, refused through the tunnel", held: true, drop: true, then: 401,
+              reopens: true },
+            { tag: "refused (401) under the block", held: true, drop: false, reopens: false },
+            { tag: "no answer, no block held", held: false, drop: true, reopens: false }
+        ]
+    }
+
+    function test_anUncheckedSessionUnderTheBlockRestoresTheKeptProfile(row) {
+        mocks.connection.stored = { ownedProfiles: "[\"srv-kept\"]",
+                                    heldProfile: KyConnectRules.heldProfileReference("srv-kept", heldTag("a@example.org")) }
+        mocks.servers.ids = ["srv-kept"]
+        mocks.servers.defaultServerId = "srv-kept"
+        mocks.connection.killSwitchHeld = row.held
+        mocks.connection.answers.kyReadSession = JSON.stringify({ ok: true, token: "tok-s", email: "A@Example.org" })
+        if (row.drop)
+            BackendStubs.dropConnections("api", 1000)
+        else
+            BackendStubs.script("api", "GET", "/api/me", harness.reply({}, 401))
+        const account = harness.makeAccount(flows, {})
+        const road = account.kyConnectFlow
+        account.kyStart()
+        mocks.clock.advance(0)
+        verify(account.kyRestoring)
+        // A lost answer is sent again after a wait of the clock's.
+        for (let spent = 0; spent <= 120000 && (account.kyRestoring || !callsDone(account)); spent += 500) {
+            tryVerify(function() { return account.kyRequests.every(function(r) { return r.done || r.exchange === 0 }) },
+                      15000, "a call was never answered")
+            mocks.clock.advance(500)
+        }
+        verify(!account.kyAuthenticated)
+        compare(account.kyHeldSessionUnchecked, row.reopens)
+        compare(mocks.connection.calls.indexOf("kyClearSession") >= 0, !row.drop)
+        compare(road.kyRestoreWanted, row.reopens)
+        if (row.held)
+            compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        BackendStubs.reset()
+        mocks.connection.calls = []
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(0))
+        if (!row.reopens) {
+            compare(account.kyPhase, "idle")
+            compare(mocks.connection.calls.indexOf("openConnection"), -1)
+            compare(harness.requests().length, 0)
+            return
+        }
+        // The kept profile is opened again without the backend.
+        compare(account.kyPhase, "connecting")
+        compare(mocks.connection.calls.slice(-2), ["kyAllowConnection true", "openConnection"])
+        compare(harness.requests().length, 0)
+        verify(road.kyBlockHeld)
+        // A try that finds no server ends in the block; the next waits longer.
+        nativeState(true, false)
+        mocks.connection.connectionErrorOccurred(805)
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        compare(mocks.connection.tunnelEnds(), ["stopTunnel"])
+        verify(road.kyKillSwitchHolds)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        verify(account.kyHeldSessionUnchecked)
+        mocks.connection.calls = []
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(1) - 1)
+        compare(account.kyPhase, "idle")
+        mocks.clock.advance(1)
+        compare(account.kyPhase, "connecting")
+        compare(mocks.connection.calls.slice(-2), ["kyAllowConnection true", "openConnection"])
+        compare(harness.requests().length, 0)
+        BackendStubs.script("api", "GET", "/api/me", row.then === 200
+                            ? harness.reply({ email: "a@example.org", status: "active" }) : harness.reply({}, 401))
+        mocks.connection.calls = []
+        nativeState(true, false)
+        nativeState(false, true)
+        // Up: the session is checked through the tunnel.
+        drive(account, function() { return !account.kyRestoring && callsDone(account) }, 5000)
+        compare(requestCount("GET", "/api/me"), 1)
+        verify(!account.kyHeldSessionUnchecked)
+        if (row.then === 200) {
+            verify(account.kyAuthenticated)
+            compare(account.kyEmail, "a@example.org")
+            compare(road.kyStateLine, "已连接")
+            compare(mocks.connection.tunnelEnds(), [])
+            return
+        }
+        verify(!account.kyAuthenticated)
+        verify(mocks.connection.calls.indexOf("kyClearSession") >= 0)
+        compare(mocks.connection.tunnelEnds(), ["stopTunnel"])
+        nativeState(false, false)
+        mocks.clock.advance(0)
+        verify(road.kyKillSwitchHolds)
+        verify(!road.kyRestoreWanted)
+        compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(5))
+        compare(mocks.connection.tunnelEnds(), ["stopTunnel"])
+        compare(account.kyPhase, "idle")
+    }
+
     // The reference is kept from the import on; the user's disconnect and
     // sign-out forget it, and a failure does not.
     function test_theKeptProfileIsForgottenOnlyByTheUser_data() {
