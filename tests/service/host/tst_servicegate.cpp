@@ -186,7 +186,7 @@ private slots:
     void init()
     {
         if (!fixtureError.isEmpty())
-            QSKIP("no fixture");
+            KY_FIXTURE_UNAVAILABLE(fixtureError);
         QVERIFY(installation.startService(service));
     }
 

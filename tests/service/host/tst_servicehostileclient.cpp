@@ -495,7 +495,7 @@ private slots:
         QDir(installation.root.filePath("records")).removeRecursively();
         QDir().mkpath(installation.root.filePath("records"));
         if (!userError.isEmpty() || !labError.isEmpty())
-            QSKIP("no fixture");
+            KY_FIXTURE_UNAVAILABLE(userError.isEmpty() ? labError : userError);
         // A core that never reports its start, or the real one.
         const bool coreNeverReady = qstrcmp(QTest::currentDataTag(), kCoreNeverReadyRow) == 0;
         QFile::remove(installation.coreLibraryPath());
