@@ -1,6 +1,7 @@
 #include <memory>
 
-#include "platform/service/servicemanager.h"
+#include "platform/service/systemdnotifier.h"
+#include "platform/service/systemdunits.h"
 #include "service/host/serviceentry.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/systemnetworkcontrol.h"
@@ -15,7 +16,9 @@ int main(int argc, char **argv)
     std::unique_ptr<corvel::OwnedTapToolRunner> tapTool;
     std::unique_ptr<corvel::OwnedTapAdapterClient> ownedTap;
     corvel::LoggerServiceLog log;
-    return corvel::serviceEntry(argc, argv, corvel::ServiceManager::system(),
+    corvel::SystemdUnits units;
+    const corvel::SystemdNotifier notifier = corvel::SystemdNotifier::fromEnvironment();
+    return corvel::serviceEntry(argc, argv, units, notifier,
                                 [&network, &tapTool, &ownedTap, &log] {
         network = std::make_unique<corvel::SystemNetworkControl>();
         corvel::LocalServerParts parts;

@@ -60,7 +60,8 @@ void prepareServiceFolders()
 
 } // namespace
 
-int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<LocalServerParts()> parts)
+int serviceEntry(int argc, char **argv, ServiceUnits &units, const SystemdNotifier &notifier,
+                 std::function<LocalServerParts()> parts)
 {
     chooseQtEventDispatcher();
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -97,7 +98,7 @@ int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<L
     if (const int budgetMs = testHookSetting("KY_SERVICE_STOP_BUDGET_MS").toInt(); budgetMs > 0)
         settings.budgetMs = budgetMs;
 #endif
-    SystemService service(argc, argv, manager, std::move(settings));
+    SystemService service(argc, argv, units, notifier, std::move(settings));
     return service.exec();
 }
 

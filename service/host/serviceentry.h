@@ -6,7 +6,8 @@
 
 namespace corvel {
 
-class ServiceManager;
+class ServiceUnits;
+class SystemdNotifier;
 
 namespace ServiceExit {
 constexpr int RuntimeLoaded = 0;
@@ -18,7 +19,9 @@ constexpr int UsageError = 64;
 } // namespace ServiceExit
 
 // The service program's entry: the private forms, then the service-control
-// forms of the service. parts builds what the local server works with.
-int serviceEntry(int argc, char **argv, ServiceManager &manager, std::function<LocalServerParts()> parts);
+// forms of the service against its unit, or its run, which reports to systemd
+// through notifier. parts builds what the local server works with.
+int serviceEntry(int argc, char **argv, ServiceUnits &units, const SystemdNotifier &notifier,
+                 std::function<LocalServerParts()> parts);
 
 } // namespace corvel

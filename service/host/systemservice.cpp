@@ -14,8 +14,9 @@
 
 namespace corvel {
 
-SystemService::SystemService(int argc, char **argv, ServiceManager &manager, Settings settings)
-    : Service<ServiceApplication>(argc, argv, QStringLiteral("KestrelYard-service"), manager)
+SystemService::SystemService(int argc, char **argv, ServiceUnits &units, const SystemdNotifier &notifier,
+                             Settings settings)
+    : Service<ServiceApplication>(argc, argv, QStringLiteral("KestrelYard-service"), units, notifier)
     , settings(std::move(settings))
 {
     setServiceDescription(QStringLiteral("Kestrel Yard connection service"));

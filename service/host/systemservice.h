@@ -36,7 +36,7 @@ public:
         KyServiceStopCoordinator::Clock clock;
     };
 
-    SystemService(int argc, char **argv, ServiceManager &manager, Settings settings);
+    SystemService(int argc, char **argv, ServiceUnits &units, const SystemdNotifier &notifier, Settings settings);
     ~SystemService() override;
 
     LocalServer *localServer() const { return server; }

@@ -1,12 +1,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
-
-#include <cerrno>
 #include <QTimer>
 
+#include "platform/service/systemdnotifier.h"
 #include "service/host/servicebase.h"
-#include "tests/doubles/platform/service/recordingservicemanager.h"
+#include "tests/doubles/platform/service/recordingserviceunits.h"
+#include "tests/support/process/notifysocket.h"
 
 using namespace corvel;
 
@@ -27,13 +28,15 @@ struct CommandLine
     std::vector<char *> argv;
 };
 
-// A service over the test's own application object, scripted by the test.
+// A service over the test's own application object: asked to stop as soon
+// as it runs, as systemd asks (its termination signal); its stop reports
+// the progress it is given, each with its step in words.
 class ScriptedService : private CommandLine, public ServiceBase
 {
 public:
-    ScriptedService(const QStringList &arguments, ServiceManager &manager)
+    ScriptedService(const QStringList &arguments, ServiceUnits &units, const SystemdNotifier &notifier)
         : CommandLine(arguments)
-        , ServiceBase(int(arguments.size()), argv.data(), QStringLiteral("KestrelYard-service"), manager)
+        , ServiceBase(int(arguments.size()), argv.data(), QStringLiteral("KestrelYard-service"), units, notifier)
     {
         setServiceDescription(QStringLiteral("Kestrel Yard connection service"));
         setOutput([this](const QString &t) { out += t; }, [this](const QString &t) { err += t; });
@@ -41,9 +44,9 @@ public:
 
     QList<quint64> progressOnStop;
     bool stopCompletes = true;
+    int stopRequests = 1;
     int exitCodeLater = 0;
     int starts = 0;
-    bool systemRun = true;
     QString out;
     QString err;
 
@@ -53,16 +56,15 @@ protected:
     void start() override
     {
         ++starts;
-        if (!systemRun) {
-            // In the console form nothing reaches a manager.
-            reportStopProgress(5);
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        }
+        QTimer::singleShot(0, [this] {
+            for (int i = 0; i < stopRequests; ++i)
+                requestStop();
+        });
     }
     void stop() override
     {
-        for (quint64 progress : progressOnStop)
-            reportStopProgress(progress);
+        for (quint64 progress : std::as_const(progressOnStop))
+            reportStopProgress(progress, QStringLiteral("step %1").arg(progress));
         if (!stopCompletes) {
             const int code = exitCodeLater;
             QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
@@ -78,10 +80,8 @@ private:
     bool created = false;
 };
 
-ServiceStatusReport status(ServiceState state, quint32 controls, quint32 checkpoint, quint32 waitHint, int exitCode = 0)
-{
-    return ServiceStatusReport{ state, controls, exitCode, checkpoint, waitHint };
-}
+const QString kProgram = QStringLiteral("ky");
+const QByteArray kExtend = QByteArrayLiteral("EXTEND_TIMEOUT_USEC=5000000\n");
 
 } // namespace
 
@@ -89,7 +89,29 @@ class TestServiceBase : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir folder;
+    std::unique_ptr<ky::test::NotifySocket> socket;
+
+    // A notifier as systemd gives the service, on the test's socket.
+    SystemdNotifier notifier() const { return SystemdNotifier(QFile::encodeName(socket->path())); }
+    // The messages the service sent so far, each as systemd reads it.
+    QByteArrayList messages() const
+    {
+        QByteArrayList all;
+        for (QByteArray message = socket->next(0); !message.isEmpty(); message = socket->next(0))
+            all << message;
+        return all;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        socket = std::make_unique<ky::test::NotifySocket>(folder.filePath(QStringLiteral("notify")));
+        QVERIFY(socket->isBound());
+    }
+    void cleanup() { QCOMPARE(messages(), QByteArrayList()); }
+
     void forms_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -98,19 +120,19 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        const QString p = QStringLiteral("ky");
+        const QString p = kProgram;
         QTest::newRow("install") << QStringList{ p, "-i" } << false << true << 0
                                  << "The service KestrelYard-service has been installed under: " << "";
         QTest::newRow("install fails") << QStringList{ p, "-install" } << false << false << -1 << ""
                                        << "The service KestrelYard-service could not be installed\n"
-                                          "install refused: the recording manager is told to refuse\n";
+                                          "install refused: the recording units are told to refuse\n";
         QTest::newRow("already installed") << QStringList{ p, "-i" } << true << true << 0 << ""
                                            << "The service KestrelYard-service is already installed\n";
         QTest::newRow("uninstall") << QStringList{ p, "-u" } << true << true << 0
                                    << "The service KestrelYard-service has been uninstalled.\n" << "";
         QTest::newRow("uninstall fails") << QStringList{ p, "-uninstall" } << true << false << -1 << ""
                                          << "The service KestrelYard-service could not be uninstalled\n"
-                                            "uninstall refused: the recording manager is told to refuse\n";
+                                            "remove refused: the recording units are told to refuse\n";
         QTest::newRow("not installed") << QStringList{ p, "-u" } << false << true << 0 << ""
                                        << "The service KestrelYard-service is not installed\n";
         QTest::newRow("version") << QStringList{ p, "-v" } << true << true << 0
@@ -118,6 +140,8 @@ private slots:
         QTest::newRow("help") << QStringList{ p, "-h" } << false << true << 0 << "\nky -[i|u|e|t|p|r|c|v|h]\n" << "";
     }
 
+    // The control forms print and answer; none reports to systemd, even
+    // in a process systemd started.
     void forms()
     {
         QFETCH(QStringList, arguments);
@@ -126,49 +150,40 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        RecordingServiceManager manager;
-        manager.setInstalled(installed);
-        manager.setOperationsSucceed(succeed);
-        ScriptedService service(arguments, manager);
+        RecordingServiceUnits units;
+        units.installed = installed;
+        units.changesSucceed = succeed;
+        const SystemdNotifier systemd = notifier();
+        ScriptedService service(arguments, units, systemd);
         QCOMPARE(service.run(), exitCode);
         QVERIFY2(out.isEmpty() ? service.out.isEmpty() : service.out.startsWith(out), qPrintable(service.out));
         QCOMPARE(service.err, err);
-        QVERIFY(manager.statusReports().isEmpty());
+        QCOMPARE(service.starts, 0);
     }
 
-    void installIsOwnProcessOnly()
-    {
-        RecordingServiceManager manager;
-        ScriptedService service({ "ky", "-i", "alice", "secret" }, manager);
-        QCOMPARE(service.run(), 0);
-        QCOMPARE(manager.installations().size(), 1);
-        const ServiceInstallation installation = manager.installations().first();
-        QCOMPARE(installation.serviceType, kOwnProcessService);
-        QCOMPARE(installation.account, QStringLiteral(".\\alice"));
-        QCOMPARE(installation.password, QStringLiteral("secret"));
-        QVERIFY(!installation.automaticStart);
-        QCOMPARE(installation.description, QStringLiteral("Kestrel Yard connection service"));
-    }
-
-    // The service manager gets the running program's own file, not the
-    // command line's name for it ("ky" names no file here).
+    // systemd gets the running program's own file, not the command line's
+    // name for it ("ky" names no file here).
     void installRegistersTheRunningProgram()
     {
-        RecordingServiceManager manager;
-        ScriptedService service({ "ky", "-i" }, manager);
+        RecordingServiceUnits units;
+        const SystemdNotifier none { QByteArray() };
+        ScriptedService service({ kProgram, "-i" }, units, none);
         QCOMPARE(service.run(), 0);
-        QCOMPARE(manager.installations().size(), 1);
+        QCOMPARE(units.installedUnits.size(), 1);
+        const ServiceUnit unit = units.installedUnits.first();
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        QCOMPARE(manager.installations().first().executablePath, program);
+        QCOMPARE(unit.name, QStringLiteral("KestrelYard-service"));
+        QCOMPARE(unit.executablePath, program);
+        QCOMPARE(unit.description, QStringLiteral("Kestrel Yard connection service"));
         QCOMPARE(service.out, QStringLiteral("The service KestrelYard-service has been installed under: %1\n").arg(program));
     }
 
-    // -i over the registration of an earlier version (or of another folder)
-    // writes this program's; only a registration that is already this one
-    // is "already installed".
+    // -i over the unit of an earlier version (or of another folder) writes
+    // this program's; only a unit that is already this one is "already
+    // installed".
     void installReplacesAnOutdatedRegistration_data()
     {
-        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("succeed");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
@@ -180,42 +195,58 @@ private slots:
                                  << updated + "It runs on as registered before until it is restarted.\n" << "";
         QTest::newRow("rewrite fails") << false << false << -1 << ""
                                        << "The service KestrelYard-service could not be installed\n"
-                                          "install refused: the recording manager is told to refuse\n";
+                                          "install refused: the recording units are told to refuse\n";
     }
 
     void installReplacesAnOutdatedRegistration()
     {
-        QFETCH(bool, running);
+        QFETCH(bool, active);
         QFETCH(bool, succeed);
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        RecordingServiceManager manager;
-        manager.setInstalled(true);
-        manager.setRegistrationOutdated(true);
-        manager.setRunning(running);
-        manager.setOperationsSucceed(succeed);
-        ScriptedService service({ "ky", "-i" }, manager);
+        RecordingServiceUnits units;
+        units.installed = true;
+        units.outdated = true;
+        units.active = active;
+        units.changesSucceed = succeed;
+        const SystemdNotifier none { QByteArray() };
+        ScriptedService service({ kProgram, "-i" }, units, none);
         QCOMPARE(service.run(), exitCode);
-        QCOMPARE(manager.installations().size(), 1);
+        QCOMPARE(units.installedUnits.size(), 1);
         QCOMPARE(service.out, out);
         QCOMPARE(service.err, err);
     }
 
-    // What the manager cannot register is refused with its reason, untried.
-    void installRefusedWithTheReason()
+    // What systemd cannot run, or an account (the service runs as root), is
+    // refused with the reason, untried.
+    void installRefusedWithTheReason_data()
     {
-        RecordingServiceManager manager;
-        manager.setRefusal(QStringLiteral("not from this folder"));
-        ScriptedService service({ "ky", "-i" }, manager);
-        QCOMPARE(service.run(), -1);
-        QVERIFY(manager.installations().isEmpty());
-        QCOMPARE(service.err,
-                 QStringLiteral("The service KestrelYard-service could not be installed\nnot from this folder\n"));
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("path systemd refuses") << QStringList{ kProgram, "-i" } << "not from this folder"
+                                              << "not from this folder";
+        QTest::newRow("account") << QStringList{ kProgram, "-i", "alice", "secret" } << ""
+                                 << "The service runs as root under systemd: it takes no account.";
     }
 
-    // -u stops a running service before removing its registration: removed
-    // while running, it would run on unknown to its manager.
+    void installRefusedWithTheReason()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        QFETCH(QString, reason);
+        RecordingServiceUnits units;
+        units.refusal = refusal;
+        const SystemdNotifier none { QByteArray() };
+        ScriptedService service(arguments, units, none);
+        QCOMPARE(service.run(), -1);
+        QVERIFY(units.installedUnits.isEmpty());
+        QCOMPARE(service.err, QStringLiteral("The service KestrelYard-service could not be installed\n%1\n").arg(reason));
+    }
+
+    // -u stops a running service before removing its unit: removed while
+    // running, it would run on unknown to systemd.
     void uninstallStopsARunningService_data()
     {
         QTest::addColumn<bool>("stops");
@@ -227,7 +258,7 @@ private slots:
         QTest::newRow("does not stop") << false << -1 << true << ""
                                        << "The service KestrelYard-service could not be uninstalled\n"
                                           "It runs and did not stop.\n"
-                                          "control refused: the recording manager is told to refuse\n";
+                                          "stop refused: the recording units are told to refuse\n";
     }
 
     void uninstallStopsARunningService()
@@ -237,150 +268,135 @@ private slots:
         QFETCH(bool, installedAfter);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        RecordingServiceManager manager;
-        manager.setInstalled(true);
-        manager.setRunning(true);
-        manager.setStopSucceeds(stops);
-        ScriptedService service({ "ky", "-u" }, manager);
+        RecordingServiceUnits units;
+        units.installed = true;
+        units.active = true;
+        units.stopSucceeds = stops;
+        const SystemdNotifier none { QByteArray() };
+        ScriptedService service({ kProgram, "-u" }, units, none);
         QCOMPARE(service.run(), exitCode);
-        QCOMPARE(manager.sentControls(), QList<quint32>{ ServiceControlCode::Stop });
-        QCOMPARE(manager.isInstalled(QString()), installedAfter);
-        QVERIFY(!manager.removedWhileRunning());
+        QCOMPARE(units.calls.count(QStringLiteral("stop")), 1);
+        QCOMPARE(units.installed, installedAfter);
+        QVERIFY(!units.removedWhileActive);
         QCOMPARE(service.out, out);
         QCOMPARE(service.err, err);
     }
 
-    void commandCodes_data()
+    // systemd has no pause, continue or user controls: these forms send
+    // nothing, say why, and answer 0.
+    void controlsSystemdDoesNotHave_data()
     {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QList<quint32>>("sent");
-        QTest::newRow("5") << "5" << QList<quint32>{ 133 };
-        QTest::newRow("127") << "127" << QList<quint32>{ 255 };
-        QTest::newRow("128") << "128" << QList<quint32>{};
-        QTest::newRow("not a number") << "x" << QList<quint32>{ 128 };
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("err");
+        const QString noPause = "The service KestrelYard-service cannot be paused or resumed: systemd does not pause a service.\n";
+        const QString noCommand = "The service KestrelYard-service takes no command: systemd sends a service no commands.\n";
+        QTest::newRow("pause") << QStringList{ kProgram, "-p" } << noPause;
+        QTest::newRow("resume") << QStringList{ kProgram, "-resume" } << noPause;
+        QTest::newRow("command 5") << QStringList{ kProgram, "-c", "5" } << noCommand;
+        QTest::newRow("command 127") << QStringList{ kProgram, "-c", "127" } << noCommand;
+        QTest::newRow("command 128") << QStringList{ kProgram, "-command", "128" } << noCommand;
+        QTest::newRow("not a number") << QStringList{ kProgram, "-c", "x" } << noCommand;
     }
 
-    void commandCodes()
+    void controlsSystemdDoesNotHave()
     {
-        QFETCH(QString, code);
-        QFETCH(QList<quint32>, sent);
-        RecordingServiceManager manager;
-        manager.setRunning(true);
-        ScriptedService service({ "ky", "-c", code }, manager);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, err);
+        RecordingServiceUnits units;
+        units.installed = true;
+        units.active = true;
+        const SystemdNotifier none { QByteArray() };
+        ScriptedService service(arguments, units, none);
         QCOMPARE(service.run(), 0);
-        QCOMPARE(manager.sentControls(), sent);
+        QCOMPARE(units.calls, QStringList());
+        QCOMPARE(service.out, QString());
+        QCOMPARE(service.err, err);
     }
 
-    void statusSequence_data()
+    // The run under systemd, as systemd reads it: ready once started; the
+    // stop's beginning; each larger progress of the stop gives it more time
+    // and shows its step; then how the run ended, which is also the
+    // process's exit status.
+    void stopNotifications_data()
     {
         QTest::addColumn<QList<quint64>>("progress");
         QTest::addColumn<bool>("completes");
+        QTest::addColumn<int>("stopRequests");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QList<ServiceStatusReport>>("stopReports");
-        const auto pending = [](quint32 checkpoint) {
-            return status(ServiceState::StopPending, 0, checkpoint, 5000);
-        };
-        QTest::newRow("completes at once") << QList<quint64>{} << true << 0
-                                           << QList<ServiceStatusReport>{ pending(1), pending(1) };
-        QTest::newRow("progress 5 5 3 9") << QList<quint64>{ 5, 5, 3, 9 } << true << 0
-                                          << QList<ServiceStatusReport>{ pending(1), pending(2), pending(3), pending(3) };
-        QTest::newRow("completes later") << QList<quint64>{ 1 } << false << 3
-                                         << QList<ServiceStatusReport>{ pending(1), pending(2), pending(2) };
+        QTest::addColumn<QByteArrayList>("stopMessages");
+        const QByteArray stopping = "STOPPING=1\nSTATUS=Stopping";
+        QTest::newRow("completes at once") << QList<quint64>{} << true << 1 << 0
+                                           << QByteArrayList{ stopping, "STATUS=Stopped with exit code 0" };
+        QTest::newRow("progress 5 5 3 9") << QList<quint64>{ 5, 5, 3, 9 } << true << 1 << 0
+                                          << QByteArrayList{ stopping, kExtend + "STATUS=step 5", kExtend + "STATUS=step 9",
+                                                             "STATUS=Stopped with exit code 0" };
+        QTest::newRow("completes later") << QList<quint64>{ 1 } << false << 1 << 3
+                                         << QByteArrayList{ stopping, kExtend + "STATUS=step 1",
+                                                            "STATUS=Stopped with exit code 3" };
+        QTest::newRow("asked twice") << QList<quint64>{ 1 } << false << 2 << 3
+                                     << QByteArrayList{ stopping, kExtend + "STATUS=step 1",
+                                                        "STATUS=Stopped with exit code 3" };
     }
 
-    void statusSequence()
+    void stopNotifications()
     {
         QFETCH(QList<quint64>, progress);
         QFETCH(bool, completes);
+        QFETCH(int, stopRequests);
         QFETCH(int, exitCode);
-        QFETCH(QList<ServiceStatusReport>, stopReports);
-        RecordingServiceManager manager;
-        manager.postControl(1);
-        ScriptedService service({ "ky" }, manager);
+        QFETCH(QByteArrayList, stopMessages);
+        RecordingServiceUnits units;
+        const SystemdNotifier systemd = notifier();
+        ScriptedService service({ kProgram }, units, systemd);
         service.progressOnStop = progress;
         service.stopCompletes = completes;
+        service.stopRequests = stopRequests;
         service.exitCodeLater = exitCode;
-        // The process ends with the service's exit code, which is what systemd reads.
         QCOMPARE(service.run(), exitCode);
         QCOMPARE(service.starts, 1);
-
-        QList<ServiceStatusReport> expected{ status(ServiceState::StartPending, 1, 0, 0),
-                                             status(ServiceState::Running, 1, 0, 0),
-                                             status(ServiceState::Running, 1, 0, 0) };
-        expected += stopReports;
-        expected.append(status(ServiceState::Stopped, 0, 0, 0, exitCode));
-        const QList<ServiceStatusReport> reports = manager.statusReports();
-        // The repeat after the stop control may come before or after the final report.
-        QList<ServiceStatusReport> withoutRepeat = reports;
-        QCOMPARE(withoutRepeat.last(), expected.last());
-        QCOMPARE(withoutRepeat.mid(0, expected.size() - 2), expected.mid(0, expected.size() - 2));
+        QCOMPARE(messages(), QByteArrayList({ "STATUS=Starting", "READY=1\nSTATUS=Running" }) + stopMessages);
+        QCOMPARE(units.calls, QStringList());
     }
 
-    void consoleFallback_data()
+    // Started from a console without an argument, the program asks systemd
+    // to start the installed unit instead of running there.
+    void bareFormStartsTheUnit_data()
     {
-        // The dispatcher's answer: no manager started the process (a console
-        // run), or the errno the dispatcher failed with.
-        QTest::addColumn<int>("error");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<int>("starts");
-        QTest::addColumn<QStringList>("events");
-        QTest::newRow("console, installed") << 0 << true << 0 << 1 << QStringList{};
-        QTest::newRow("console, not installed") << 0 << false << -4 << 1 << QStringList{};
-        QTest::newRow("other error") << EIO << true << -4 << 0
-                                     << QStringList{ "The Service failed to start [sd_notify failed with EIO: Input/output error]" };
+        QTest::addColumn<QString>("err");
+        QTest::newRow("installed") << true << 0 << "";
+        QTest::newRow("not installed") << false << -4
+                                       << QStringLiteral("The service KestrelYard-service could not start\n"
+                                                         "start refused: %1\n").arg(RecordingServiceUnits::kRefusal);
     }
 
-    void consoleFallback()
+    void bareFormStartsTheUnit()
     {
-        QFETCH(int, error);
         QFETCH(bool, installed);
         QFETCH(int, exitCode);
-        QFETCH(int, starts);
-        QFETCH(QStringList, events);
-        RecordingServiceManager manager;
-        manager.setDispatcherAnswer(error == 0 ? platform::Result<bool>(false)
-                                               : platform::Result<bool>(platform::Failure::system("sd_notify", error)));
-        manager.setInstalled(installed);
-        ScriptedService service({ "ky", }, manager);
+        QFETCH(QString, err);
+        RecordingServiceUnits units;
+        units.installed = installed;
+        const SystemdNotifier none { QByteArray() };
+        ScriptedService service({ kProgram }, units, none);
         QCOMPARE(service.run(), exitCode);
-        QCOMPARE(manager.startCalls(), starts);
-        QCOMPARE(manager.errorEvents(), events);
+        QCOMPARE(units.calls, QStringList{ "start" });
         QCOMPARE(service.starts, 0);
-        // A start the manager refused says why.
-        if (exitCode == -4)
-            QCOMPARE(service.err, QStringLiteral("The service KestrelYard-service could not start\n")
-                                      + (starts == 1 ? QStringLiteral("start refused: %1\n")
-                                                           .arg(RecordingServiceManager::kRefusal)
-                                                     : QString()));
+        QCOMPARE(service.err, err);
     }
 
+    // -e runs in the console even in a process systemd started: its stop
+    // and progress reports reach nobody.
     void consoleRunReportsNothing()
     {
-        RecordingServiceManager manager;
-        ScriptedService service({ "ky", "-e" }, manager);
-        service.systemRun = false;
+        RecordingServiceUnits units;
+        const SystemdNotifier systemd = notifier();
+        ScriptedService service({ kProgram, "-e" }, units, systemd);
+        service.progressOnStop = { 5, 9 };
         QCOMPARE(service.run(), 0);
         QCOMPARE(service.starts, 1);
-        QVERIFY(!manager.touched());
-    }
-
-    void logoffDoesNotEndTheService_data()
-    {
-        QTest::addColumn<quint32>("message");
-        QTest::addColumn<quintptr>("lParam");
-        QTest::addColumn<bool>("swallowed");
-        QTest::newRow("log-off") << quint32(0x16) << quintptr(0x80000000) << true;
-        QTest::newRow("shutdown") << quint32(0x16) << quintptr(0) << false;
-        QTest::newRow("other message") << quint32(0x10) << quintptr(0x80000000) << false;
-    }
-
-    void logoffDoesNotEndTheService()
-    {
-        QFETCH(quint32, message);
-        QFETCH(quintptr, lParam);
-        QFETCH(bool, swallowed);
-        QCOMPARE(ServiceAppEventFilter::swallows({ message, lParam }), swallowed);
+        QCOMPARE(units.calls, QStringList());
     }
 };
 

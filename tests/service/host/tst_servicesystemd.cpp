@@ -8,35 +8,25 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 
-#include "platform/service/systemdservicemanager.h"
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/service/systemdnotifier.h"
 #include "platform/service/systemdunit.h"
+#include "platform/service/systemdunits.h"
 #include "serviceinstallation.h"
 #include "tests/support/buildpath.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/notifysocket.h"
 #include "tests/support/process/testprocess.h"
 
-using corvel::ServiceState;
-using corvel::ServiceStatusReport;
-using corvel::SystemdServiceManager;
+using corvel::SystemdNotifier;
+using corvel::SystemdUnits;
 using corvel::systemdUnitText;
 using ky::test::NotifySocket;
-
-Q_DECLARE_METATYPE(corvel::ServiceStatusReport)
-
-namespace {
-
-ServiceStatusReport report(ServiceState state, const QString &text = {}, int exitCode = 0)
-{
-    ServiceStatusReport status;
-    status.state = state;
-    status.text = text;
-    status.exitCode = exitCode;
-    return status;
-}
-
-} // namespace
 
 class TestServiceSystemd : public QObject
 {
@@ -109,10 +99,7 @@ private slots:
         QFETCH(QString, path);
         QVERIFY(!corvel::systemdAcceptsExecutablePath(path));
         QCOMPARE(systemdUnitText(path, QStringLiteral("d")), QString());
-        corvel::ServiceInstallation installation;
-        installation.name = QStringLiteral("KestrelYard-service");
-        installation.executablePath = path;
-        const QString refusal = SystemdServiceManager().refusalOf(installation);
+        const QString refusal = SystemdUnits().refusalOf({ QStringLiteral("KestrelYard-service"), path, {} });
         QVERIFY2(refusal.contains(path), qPrintable(refusal));
     }
 
@@ -131,37 +118,71 @@ private slots:
         QVERIFY(systemdUnitText("/x/KestrelYard-service", "d").split('\n').contains(line));
     }
 
-    // What each status the service reports tells systemd.
+    // Each notification is one datagram of lines, as systemd reads it, on
+    // a socket path or an abstract name; a name systemd never gives is
+    // refused with its errno.
     void notifications_data()
     {
-        QTest::addColumn<ServiceStatusReport>("previous");
-        QTest::addColumn<ServiceStatusReport>("status");
+        QTest::addColumn<QByteArrayList>("lines");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("starting") << report(ServiceState::Stopped) << report(ServiceState::StartPending)
-                                  << QByteArray("STATUS=Starting");
-        QTest::newRow("ready") << report(ServiceState::StartPending) << report(ServiceState::Running)
+        QTest::newRow("ready") << QByteArrayList{ "READY=1", SystemdNotifier::statusLine(QStringLiteral("Running")) }
                                << QByteArray("READY=1\nSTATUS=Running");
-        QTest::newRow("running again") << report(ServiceState::Running) << report(ServiceState::Running)
-                                       << QByteArray();
-        QTest::newRow("stop begins") << report(ServiceState::Running) << report(ServiceState::StopPending)
-                                     << QByteArray("STOPPING=1\nSTATUS=Stopping");
-        QTest::newRow("stop step") << report(ServiceState::StopPending)
-                                   << report(ServiceState::StopPending, "Stopping: flushing DNS")
-                                   << QByteArray("STATUS=Stopping: flushing DNS");
-        QTest::newRow("same step") << report(ServiceState::StopPending, "Stopping: flushing DNS")
-                                   << report(ServiceState::StopPending, "Stopping: flushing DNS") << QByteArray();
-        QTest::newRow("stopped") << report(ServiceState::StopPending, "Stopping: done")
-                                 << report(ServiceState::Stopped, {}, 3)
-                                 << QByteArray("STATUS=Stopped with exit code 3");
+        QTest::newRow("stop step") << QByteArrayList{ SystemdNotifier::extendTimeoutLine(std::chrono::seconds(5)),
+                                                      SystemdNotifier::statusLine(QStringLiteral("Stopping: flushing DNS")) }
+                                   << QByteArray("EXTEND_TIMEOUT_USEC=5000000\nSTATUS=Stopping: flushing DNS");
         QTest::newRow("a line break stays one status")
-            << report(ServiceState::StopPending) << report(ServiceState::StopPending, "a\nb") << QByteArray("STATUS=a b");
+            << QByteArrayList{ SystemdNotifier::statusLine(QStringLiteral("a\nb")) } << QByteArray("STATUS=a b");
     }
     void notifications()
     {
-        QFETCH(ServiceStatusReport, previous);
-        QFETCH(ServiceStatusReport, status);
+        QFETCH(QByteArrayList, lines);
         QFETCH(QByteArray, message);
-        QCOMPARE(SystemdServiceManager::notification(status, previous), message);
+        QTemporaryDir folder;
+        NotifySocket notify(folder.filePath(QStringLiteral("notify")));
+        QVERIFY(notify.isBound());
+        QVERIFY(SystemdNotifier(QFile::encodeName(notify.path())).notify(lines));
+        QCOMPARE(notify.next(0), message);
+    }
+    void notificationSockets_data()
+    {
+        QTest::addColumn<QByteArray>("socketName");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray missing = QFile::encodeName(m_installation.root.filePath(QStringLiteral("no-socket")));
+        QTest::newRow("relative") << QByteArray("notify") << "NOTIFY_SOCKET failed with EINVAL";
+        QTest::newRow("too long") << QByteArray("/" + QByteArray(200, 'a')) << "NOTIFY_SOCKET failed with EINVAL";
+        QTest::newRow("nobody listens") << missing << "sendto failed with ENOENT";
+    }
+    void notificationSockets()
+    {
+        QFETCH(QByteArray, socketName);
+        QFETCH(QString, refusal);
+        const corvel::platform::Status told = SystemdNotifier(socketName).notify({ "READY=1" });
+        QVERIFY(!told);
+        QVERIFY2(QString::fromStdString(told.failure().text()).startsWith(refusal), told.failure().text().c_str());
+    }
+    void abstractSocket()
+    {
+        const QByteArray name = "@ky-notify-" + QByteArray::number(QCoreApplication::applicationPid());
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData() + 1, size_t(name.size() - 1));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + name.size())), 0);
+        QVERIFY(SystemdNotifier(name).notify({ "STOPPING=1" }));
+        char buffer[64] = {};
+        QCOMPARE(::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT), ssize_t(10));
+        QCOMPARE(QByteArray(buffer), QByteArray("STOPPING=1"));
+    }
+    // The socket is the service's own: the programs it starts do not get it.
+    void socketLeavesTheEnvironment()
+    {
+        qputenv("NOTIFY_SOCKET", "/run/systemd/notify");
+        const SystemdNotifier notifier = SystemdNotifier::fromEnvironment();
+        QVERIFY(notifier.startedBySystemd());
+        QVERIFY(!qEnvironmentVariableIsSet("NOTIFY_SOCKET"));
+        QVERIFY(!SystemdNotifier::fromEnvironment().startedBySystemd());
     }
 
     // The service as systemd runs it (no argument, a notification socket):
@@ -214,7 +235,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, says);
-        if (SystemdServiceManager::systemdIsRunning())
+        if (SystemdUnits::systemdIsRunning())
             QSKIP("systemd runs this machine");
         ky::test::TestProcess service;
         QProcessEnvironment environment = m_installation.environment();

@@ -1,13 +1,13 @@
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
+#include "platform/service/systemdnotifier.h"
 #include "service/host/systemservice.h"
-#include "tests/doubles/platform/service/recordingservicemanager.h"
+#include "tests/doubles/platform/service/recordingserviceunits.h"
 #include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
+#include "tests/support/process/notifysocket.h"
 
 #include "silentservicelog.h"
 
@@ -15,26 +15,39 @@ using namespace corvel;
 
 namespace {
 
-bool hasStopPending(const RecordingServiceManager &manager, quint32 checkpoint)
+const QByteArray kExtend = QByteArrayLiteral("EXTEND_TIMEOUT_USEC=5000000\n");
+
+// The service as systemd runs it, asked to stop (as systemd's termination
+// signal asks) once it serves; then whenStopping runs, from the event loop.
+class StoppedService : public SystemService
 {
-    for (const ServiceStatusReport &report : manager.statusReports()) {
-        if (report.state == ServiceState::StopPending && report.checkpoint == checkpoint)
-            return true;
+public:
+    using SystemService::SystemService;
+    std::function<void(SystemService &)> whenStopping;
+
+protected:
+    void start() override
+    {
+        SystemService::start();
+        QTimer::singleShot(0, application(), [this] {
+            requestStop();
+            if (whenStopping)
+                QTimer::singleShot(0, application(), [this] { whenStopping(*this); });
+        });
     }
-    return false;
-}
+};
 
 } // namespace
 
-// The service object under the in-memory service manager: each run builds
-// and ends an application object of its own, so there is none here.
+// The service object under systemd, its notifications on a socket of the
+// test's own: each run builds and ends an application object of its own, so
+// there is none here.
 class TestSystemService : public QObject
 {
     Q_OBJECT
 
 private:
-    int run(RecordingServiceManager &manager, const QByteArray &failingStep,
-            std::function<void(SystemService &, RecordingNetworkControl &)> whenStuck = {})
+    int run(const QByteArray &failingStep, std::function<void(SystemService &, RecordingNetworkControl &)> whenStuck = {})
     {
         QByteArray program("KestrelYard-service");
         char *argv[] = { program.data(), nullptr };
@@ -56,49 +69,55 @@ private:
             parts.daemonPipe = QStringLiteral("ky-systemservice-daemon-%1").arg(QCoreApplication::applicationPid());
             return parts;
         };
-        SystemService service(1, argv, manager, std::move(settings));
-        std::thread watcher;
-        if (whenStuck) {
-            watcher = std::thread([&] {
-                // Waits for the state the service must reach, not for a time.
-                while (!hasStopPending(manager, 2))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                QMetaObject::invokeMethod(network.get(), [&] { whenStuck(service, *network); }, Qt::QueuedConnection);
-            });
-        }
+        QTemporaryDir folder;
+        ky::test::NotifySocket socket(folder.filePath(QStringLiteral("notify")));
+        if (!socket.isBound())
+            qFatal("The test's notification socket cannot be bound");
+        RecordingServiceUnits units;
+        const SystemdNotifier notifier(QFile::encodeName(socket.path()));
+        StoppedService service(1, argv, units, notifier, std::move(settings));
+        if (whenStuck)
+            service.whenStopping = [&](SystemService &stopping) { whenStuck(stopping, *network); };
         const int result = service.exec();
-        if (watcher.joinable())
-            watcher.join();
         stopCalls = network ? network->calls() : QList<RecordingNetworkControl::Call>{};
+        messages.clear();
+        for (QByteArray message = socket.next(0); !message.isEmpty(); message = socket.next(0))
+            messages << message;
         return result;
     }
 
+    // What the stop told systemd of its progress: each gives it more time.
+    QByteArrayList progressMessages() const
+    {
+        QByteArrayList progress;
+        for (const QByteArray &message : messages) {
+            if (message.startsWith(kExtend))
+                progress << message.mid(kExtend.size());
+        }
+        return progress;
+    }
+
+    QByteArrayList messages;
     QList<RecordingNetworkControl::Call> stopCalls;
     // The stop's clock: the time since it was requested, moved by the test.
     qint64 nowMs = 0;
 
 private slots:
+    // An idle service's stop completes at its first poll: systemd is told
+    // the stop began, its one step, and how the run ended.
     void stopCompletesOnTheFirstPoll()
     {
-        RecordingServiceManager manager;
-        manager.postControl(1);
-        QCOMPARE(run(manager, {}), 0);
-        const QList<ServiceStatusReport> reports = manager.statusReports();
-        QCOMPARE(reports.first().state, ServiceState::StartPending);
-        QVERIFY(hasStopPending(manager, 1));
-        QVERIFY(hasStopPending(manager, 2));
-        QVERIFY(!hasStopPending(manager, 3));
-        QCOMPARE(reports.last(), (ServiceStatusReport{ ServiceState::Stopped, 0, 0, 0, 0 }));
+        QCOMPARE(run({}), 0);
+        QCOMPARE(messages, (QByteArrayList{ "STATUS=Starting", "READY=1\nSTATUS=Running", "STOPPING=1\nSTATUS=Stopping",
+                                            kExtend + "STATUS=Stopping: done", "STATUS=Stopped with exit code 0" }));
         QCOMPARE(stopCalls.last().name, QByteArray("disableKillSwitch"));
     }
 
-    void failingStepKeepsTheServiceStopPending()
+    void failingStepKeepsTheServiceStopping()
     {
-        RecordingServiceManager manager;
-        manager.postControl(1);
         int nudgesWhileFailing = 0;
-        const int result = run(manager, "clearSavedRoutes", [&](SystemService &service, RecordingNetworkControl &network) {
-            // Still failing: a nudge retries the step and the service stays stop pending.
+        const int result = run("clearSavedRoutes", [&](SystemService &service, RecordingNetworkControl &network) {
+            // Still failing: a nudge retries the step and the stop goes on.
             const qsizetype before = network.calls("clearSavedRoutes").size();
             service.coordinator()->pollSoon();
             nudgesWhileFailing = int(network.calls("clearSavedRoutes").size() - before);
@@ -108,9 +127,13 @@ private slots:
         });
         QCOMPARE(result, 0);
         QCOMPARE(nudgesWhileFailing, 1);
-        // Step 6 pending, then done: one checkpoint each.
-        QVERIFY(hasStopPending(manager, 3));
-        QCOMPARE(manager.statusReports().last().state, ServiceState::Stopped);
+        // The step that held the stop, then done: systemd gave each more time.
+        const QByteArrayList progress = progressMessages();
+        QCOMPARE(progress.size(), 2);
+        QVERIFY2(progress.first().startsWith("STATUS=Stopping: ") && progress.first() != "STATUS=Stopping: done",
+                 progress.first().constData());
+        QCOMPARE(progress.last(), QByteArray("STATUS=Stopping: done"));
+        QCOMPARE(messages.last(), QByteArray("STATUS=Stopped with exit code 0"));
         QCOMPARE(stopCalls.last().name, QByteArray("disableKillSwitch"));
     }
 
@@ -119,9 +142,7 @@ private slots:
     // service ends, its exit code saying that the stop is incomplete.
     void stepThatKeepsFailingIsGivenUpAtTheBudget()
     {
-        RecordingServiceManager manager;
-        manager.postControl(1);
-        const int result = run(manager, "restoreResolvers", [this](SystemService &service, RecordingNetworkControl &network) {
+        const int result = run("restoreResolvers", [this](SystemService &service, RecordingNetworkControl &network) {
             QVERIFY(service.localServer());
             network.clearCalls();
             nowMs = 20000;
@@ -133,14 +154,8 @@ private slots:
             names << call.name;
         QCOMPARE(names, (QByteArrayList{ "restoreResolvers", "flushDns", "clearSavedRoutes", "StartRoutingIpv6",
                                          "disableKillSwitch" }));
-        const QList<ServiceStatusReport> reports = manager.statusReports();
-        QCOMPARE(reports.last().state, ServiceState::Stopped);
-        QCOMPARE(reports.last().exitCode, kServiceStopIncompleteExitCode);
-        const auto givenUp = std::find_if(reports.begin(), reports.end(), [](const ServiceStatusReport &report) {
-            return report.text == QLatin1String("Stopping: done, gave up restoring resolvers");
-        });
-        QVERIFY(givenUp != reports.end());
-        QCOMPARE(givenUp->state, ServiceState::StopPending);
+        QCOMPARE(progressMessages().last(), QByteArray("STATUS=Stopping: done, gave up restoring resolvers"));
+        QCOMPARE(messages.last(), QByteArray("STATUS=Stopped with exit code 2"));
     }
 
     void progressValue()
