@@ -43,6 +43,8 @@ constexpr int kDisconnectWaitMs = 30000;
 const QString kUnit = QStringLiteral("KestrelYard-service.service");
 const QString kServiceName = QStringLiteral("KestrelYard-service");
 const QString kUnitFile = QStringLiteral("/etc/systemd/system/KestrelYard-service.service");
+// Each step of a stop gives it 5 s more from then on, as systemd logs it.
+const QString kStopStep = QStringLiteral("EXTEND_TIMEOUT_USEC=5000000, STATUS=Stopping: ");
 // The run's files that the container shares, outside /tmp and /var/tmp,
 // which its boot empties.
 const QString kShared = QStringLiteral("/var/lib/ky-unit-test");
@@ -397,6 +399,9 @@ private slots:
         QCOMPARE(property("ActiveState"), QStringLiteral("active"));
         QCOMPARE(property("SubState"), QStringLiteral("running"));
         QCOMPARE(property("StatusText"), QStringLiteral("Running"));
+        // A system service, in no user's session: a user's log-off, which
+        // ends that session's processes, never reaches it.
+        QCOMPARE(property("Slice"), QStringLiteral("system.slice"));
         QVERIFY(driverReachesTheService());
         QCOMPARE(versionState(), QStringLiteral("is installed and running"));
 
@@ -532,9 +537,9 @@ private slots:
         QCOMPARE(property("Result"), QStringLiteral("success"));
         const QStringList steps = lastStopNotifications();
         QCOMPARE(steps.first(), QStringLiteral("STOPPING=1, STATUS=Stopping"));
-        QVERIFY2(steps.contains(QStringLiteral("STATUS=") + waiting), qPrintable(steps.join(u'\n')));
+        QVERIFY2(steps.contains(kStopStep + QStringLiteral("restoring resolvers")), qPrintable(steps.join(u'\n')));
         QCOMPARE(steps.mid(steps.size() - 2),
-                 QStringList({ QStringLiteral("STATUS=Stopping: done"), QStringLiteral("STATUS=Stopped with exit code 0") }));
+                 QStringList({ kStopStep + QStringLiteral("done"), QStringLiteral("STATUS=Stopped with exit code 0") }));
         // The client held still has served.
         endClientOnFailure.dismiss();
         endClient();
@@ -575,8 +580,8 @@ private slots:
         QCOMPARE(property("Result"), QStringLiteral("exit-code"));
         QCOMPARE(property("ExecMainStatus"), QStringLiteral("2"));
         const QStringList steps = lastStopNotifications(QStringLiteral("Failed with result 'exit-code'."));
-        QVERIFY2(steps.contains(QStringLiteral("STATUS=Stopping: restoring resolvers")), qPrintable(steps.join(u'\n')));
-        QVERIFY2(steps.contains(QStringLiteral("STATUS=Stopping: done, gave up restoring resolvers")),
+        QVERIFY2(steps.contains(kStopStep + QStringLiteral("restoring resolvers")), qPrintable(steps.join(u'\n')));
+        QVERIFY2(steps.contains(kStopStep + QStringLiteral("done, gave up restoring resolvers")),
                  qPrintable(steps.join(u'\n')));
         QCOMPARE(steps.last(), QStringLiteral("STATUS=Stopped with exit code 2"));
         endClientOnFailure.dismiss();
@@ -611,7 +616,7 @@ private slots:
         QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
         QCOMPARE(versionState(), QStringLiteral("is not installed and not running"));
         QCOMPARE(lastStopNotifications(),
-                 QStringList({ QStringLiteral("STOPPING=1, STATUS=Stopping"), QStringLiteral("STATUS=Stopping: done"),
+                 QStringList({ QStringLiteral("STOPPING=1, STATUS=Stopping"), kStopStep + QStringLiteral("done"),
                                QStringLiteral("STATUS=Stopped with exit code 0") }));
     }
 
@@ -648,7 +653,7 @@ private slots:
         QCOMPARE(property("ExecMainStatus"), QStringLiteral("0"));
         QCOMPARE(versionState(), QStringLiteral("is installed and not running"));
         QCOMPARE(lastStopNotifications(),
-                 QStringList({ QStringLiteral("STOPPING=1, STATUS=Stopping"), QStringLiteral("STATUS=Stopping: done"),
+                 QStringList({ QStringLiteral("STOPPING=1, STATUS=Stopping"), kStopStep + QStringLiteral("done"),
                                QStringLiteral("STATUS=Stopped with exit code 0") }));
         // systemd removed the run-time folder with the service's socket.
         QCOMPARE(container->run({ "test", "-e", kRuntimeFolder }).exitCode, 1);
