@@ -107,11 +107,8 @@ qint64 BoundedMessageDevice::readData(char *data, qint64 maxSize)
         std::memcpy(data, held.constData() + readOffset, size_t(count));
         readOffset += qsizetype(count);
     }
-    if (readOffset == held.size()) {
-        held.clear();
-        readOffset = 0;
-        checkedEnd = 0;
-    }
+    if (readOffset == held.size())
+        emptyHeld();
     // Room again: what waits in the socket is taken on the next turn, not
     // inside the reader's own call.
     if (readable && !readable->isEnabled() && heldBytes() < holdLimit()) {
@@ -182,6 +179,19 @@ void BoundedMessageDevice::flush()
         emit bytesWritten(sent);
 }
 
+void BoundedMessageDevice::emptyHeld()
+{
+    // The room for one read stays between messages (each read asks for a
+    // whole chunk, and a chunk taken and given back per call costs the
+    // allocator more than the call); what a large message needed goes.
+    if (held.capacity() > 2 * kSocketReadChunk)
+        held = QByteArray();
+    else
+        held.resize(0);
+    readOffset = 0;
+    checkedEnd = 0;
+}
+
 BoundedMessageDevice::Received BoundedMessageDevice::receive(qint64 wanted)
 {
     if (readOffset > 0) {
@@ -232,7 +242,9 @@ void BoundedMessageDevice::pull()
     const qsizetype before = checkedEnd - readOffset;
     bool ended = false;
     while (heldBytes() < holdLimit()) {
-        const Received received = receive(qMin(kSocketReadChunk, holdLimit() - heldBytes()));
+        const qint64 wanted = qMin(kSocketReadChunk, holdLimit() - heldBytes());
+        const qint64 heldBefore = heldBytes();
+        const Received received = receive(wanted);
         if (received == Received::Foreign) {
             qWarning().noquote() << "Closing a client connection: bytes came from a process other than the one that connected";
             refuse(false);
@@ -244,6 +256,12 @@ void BoundedMessageDevice::pull()
             break;
         if (!takeWholeMessages())
             return;
+        // A read that took less than it could emptied the socket (or stopped
+        // where another sender's bytes begin): asking again now would only
+        // answer "nothing yet", a system call on every call's way; anything
+        // left wakes the notifier on the next turn.
+        if (heldBytes() - heldBefore < wanted)
+            break;
     }
     // Full: the socket waits in the kernel until the host reads.
     if (readable && !ended)

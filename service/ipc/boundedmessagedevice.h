@@ -84,6 +84,8 @@ private:
     void refuse(bool oversizeMessage);
     void end();
     void announceDisconnect();
+    // Everything held was read: the next message starts at the front.
+    void emptyHeld();
     qint64 heldBytes() const { return qint64(held.size() - readOffset); }
     qint64 holdLimit() const { return qint64(maxMessage) + qint64(sizeof(quint32)); }
 

@@ -59,9 +59,11 @@ class TestBoundedMessageDevice : public QObject
         }
     }
 
-private slots:
-    void init()
+    // A fresh connection whose device takes messages up to bound bytes.
+    void openConnection(quint32 bound)
     {
+        client.reset();
+        device = nullptr;
         server = std::make_unique<QLocalServer>();
         QVERIFY(server->listen(folder.filePath("bounded")));
         QVERIFY(BoundedMessageDevice::passCredentials(server->socketDescriptor()));
@@ -71,9 +73,12 @@ private slots:
         QVERIFY(server->waitForNewConnection(5000));
         // Stands for the gate: a message of 'r's is one no client sends.
         device = new BoundedMessageDevice(
-                BoundedMessageDevice::takeConnection(server->nextPendingConnection()), kBound,
+                BoundedMessageDevice::takeConnection(server->nextPendingConnection()), bound,
                 [](QByteArrayView body) { return !body.startsWith('r'); }, server.get());
     }
+
+private slots:
+    void init() { openConnection(kBound); }
 
     void cleanup()
     {
@@ -158,12 +163,28 @@ private slots:
         QVERIFY2(mostHeld <= qint64(4 + kBound), qPrintable(QString::number(mostHeld)));
     }
 
+    void bytesOfAnotherProcessAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("ownFirst");
+        QTest::newRow("another process's bytes alone") << QByteArray();
+        // The read of the client's own bytes stops where the other's begin.
+        QTest::newRow("after a message of the client's own") << message(7, 'o');
+    }
+
     // The bytes of a process other than the one that connected (here a
-    // child that shares the client's socket) close the connection unread.
+    // child that shares the client's socket) close the connection unread;
+    // what the client sent itself before them still reaches the host.
     void bytesOfAnotherProcessAreRefused()
     {
+        QFETCH(QByteArray, ownFirst);
         QTest::ignoreMessage(QtWarningMsg, kForeign);
         QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
+        QByteArray passed;
+        QObject::connect(device, &QIODevice::readyRead, device, [&] { passed += device->readAll(); });
+        if (!ownFirst.isEmpty()) {
+            QCOMPARE(::write(int(client->socketDescriptor()), ownFirst.constData(), size_t(ownFirst.size())),
+                     ssize_t(ownFirst.size()));
+        }
         const QByteArray small = message(10);
         const pid_t child = ::fork();
         if (child == 0) {
@@ -175,8 +196,47 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QVERIFY(gone.size() == 1 || gone.wait(5000));
+        QCOMPARE(passed, ownFirst);
         QCOMPARE(device->bytesAvailable(), qint64(0));
         QVERIFY(device->refusedMessage());
+    }
+
+    // A client that sends its last message and closes at once: the host
+    // gets the message, then the end.
+    void theEndRightBehindAMessageIsSeen()
+    {
+        const QByteArray last = message(10);
+        QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
+        QByteArray passed;
+        QObject::connect(device, &QIODevice::readyRead, device, [&] { passed += device->readAll(); });
+        client->write(last);
+        QVERIFY(client->waitForBytesWritten(5000));
+        client->abort();
+        QVERIFY(gone.size() == 1 || gone.wait(5000));
+        QCOMPARE(passed, last);
+        QCOMPARE(gone.size(), 1);
+    }
+
+    // Messages that take several reads each, beside small ones, pass whole
+    // and in order: a read that fills its room is followed by the next.
+    void messagesLongerThanOneRead()
+    {
+        openConnection(4 * 1024 * 1024);
+        if (QTest::currentTestFailed())
+            return;
+        QByteArray large(3 * BoundedMessageDevice::kSocketReadChunk + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char('a' + i % 23);
+        const QByteArray sent = message(5) + lengthField(quint32(large.size())) + large + message(3) + message(0);
+        client->write(sent);
+        QVERIFY(client->waitForBytesWritten(5000));
+        QByteArray received;
+        QSignalSpy more(device, &QIODevice::readyRead);
+        while (received.size() < sent.size() && (more.size() > 0 || more.wait(5000))) {
+            more.clear();
+            received += device->readAll();
+        }
+        QVERIFY(received == sent);
     }
 
     // The caller waits for each answer: one written to the device is in the
