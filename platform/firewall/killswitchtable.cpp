@@ -80,9 +80,9 @@ void appendElement(Json &text, const Interval &interval, bool ipv4)
     }
 }
 
-// One family's elements, overlaps and neighbours joined (the kernel refuses
-// overlapping intervals in one set); empty for none.
-Json elements(const QList<AddressRange> &ranges, bool ipv4)
+// One family's intervals, sorted, overlaps and neighbours joined (the
+// kernel refuses overlapping intervals in one set).
+QList<Interval> joined(const QList<AddressRange> &ranges, bool ipv4)
 {
     const auto family = ipv4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol;
     QList<Interval> intervals;
@@ -102,12 +102,62 @@ Json elements(const QList<AddressRange> &ranges, bool ipv4)
         else
             merged.append(interval);
     }
+    return merged;
+}
+
+// A set's elements; empty for none.
+Json elements(const QList<Interval> &intervals, bool ipv4)
+{
     Json text;
-    text.reserve(merged.size() * 48);
-    for (const Interval &interval : std::as_const(merged)) {
+    text.reserve(intervals.size() * 48);
+    for (const Interval &interval : intervals) {
         if (!text.isEmpty())
             text += ',';
         appendElement(text, interval, ipv4);
+    }
+    return text;
+}
+
+// The networks of a coarse prefix (an IPv4 /16, an IPv6 /32) that hold
+// any blocked address: a lookup of constant cost that settles most packets
+// before the search through the blocked intervals.
+int coarseHostBits(bool ipv4)
+{
+    return ipv4 ? 16 : 96;
+}
+
+// The mask that leaves an address's coarse network.
+Json coarseMask(bool ipv4)
+{
+    const Wide all = ipv4 ? 0xffffffffu : ~Wide(0);
+    Json text;
+    appendAddress(text, (all >> coarseHostBits(ipv4)) << coarseHostBits(ipv4), ipv4);
+    return text;
+}
+
+// The coarse networks of the intervals; none where there would be more
+// than a few thousand, so that a wide range costs no huge set.
+Json coarseElements(const QList<Interval> &intervals, bool ipv4)
+{
+    constexpr Wide kMaxNetworks = 4096;
+    const int hostBits = coarseHostBits(ipv4);
+    Wide count = 0;
+    for (const Interval &interval : intervals) {
+        count += (interval.high >> hostBits) - (interval.low >> hostBits) + 1;
+        if (count > kMaxNetworks)
+            return {};
+    }
+    Json text;
+    Wide last = ~Wide(0);
+    for (const Interval &interval : intervals) {
+        for (Wide network = interval.low >> hostBits; network <= interval.high >> hostBits; ++network) {
+            if (network == last)
+                continue;
+            if (!text.isEmpty())
+                text += ',';
+            appendAddress(text, network << hostBits, ipv4);
+            last = network;
+        }
     }
     return text;
 }
@@ -218,10 +268,15 @@ public:
     explicit Sets(const KillSwitchPolicy &policy)
     {
         for (const bool ipv4 : { true, false }) {
-            add(setName("exceptions", ipv4), ipv4, elements(policy.peerExceptions + policy.allowedRanges, ipv4));
-            add(setName("dns", ipv4), ipv4, elements(singles(policy.dnsServers), ipv4));
-            if (!policy.blocksEverything)
-                add(setName("blocked", ipv4), ipv4, elements(policy.blockedRanges, ipv4));
+            add(setName("exceptions", ipv4), ipv4,
+                elements(joined(policy.peerExceptions + policy.allowedRanges, ipv4), ipv4));
+            add(setName("dns", ipv4), ipv4, elements(joined(singles(policy.dnsServers), ipv4), ipv4));
+            if (policy.blocksEverything)
+                continue;
+            const QList<Interval> blocked = joined(policy.blockedRanges, ipv4);
+            add(setName("blocked", ipv4), ipv4, elements(blocked, ipv4));
+            if (has(setName("blocked", ipv4)))
+                add(setName("blockednets", ipv4), ipv4, coarseElements(blocked, ipv4), false);
         }
     }
 
@@ -229,14 +284,15 @@ public:
     const QList<Json> &commands() const { return m_commands; }
 
 private:
-    void add(const Json &name, bool ipv4, const Json &elements)
+    void add(const Json &name, bool ipv4, const Json &elements, bool intervals = true)
     {
         if (elements.isEmpty())
             return;
         const Json type = ipv4 ? "ipv4_addr" : "ipv6_addr";
         m_commands.append(object("add", object("set", '{' + ofTable(R"("name":)" + quoted(name) + R"(,"type":)"
-                                                                    + quoted(type) + R"(,"flags":["interval"],"elem":[)"
-                                                                    + elements + "]")
+                                                                    + quoted(type)
+                                                                    + (intervals ? R"(,"flags":["interval"])" : "")
+                                                                    + R"(,"elem":[)" + elements + "]")
                                                                + '}')));
         m_names.append(name);
     }
@@ -277,10 +333,23 @@ QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, boo
             dns.rule({}, kDrop, "other DNS");
     }
 
-    if (policy.blocksEverything)
+    if (policy.blocksEverything) {
         chain.rule({}, blocked.jump(), "blocked");
-    else
-        inSets(chain, "blocked", blocked.jump(), "blocked");
+    } else {
+        // Most packets that pass are settled by the coarse lookup, which
+        // costs a fraction of the search through the blocked intervals.
+        for (const bool ipv4 : { true, false }) {
+            if (!sets.has(setName("blocked", ipv4)))
+                continue;
+            QList<Json> lookups;
+            if (sets.has(setName("blockednets", ipv4)))
+                lookups.append(match(object("&", list({ chain.farAddress(ipv4),
+                                                        coarseMask(ipv4) })),
+                                     quoted('@' + setName("blockednets", ipv4))));
+            lookups.append(match(chain.farAddress(ipv4), quoted('@' + setName("blocked", ipv4))));
+            chain.rule(lookups, blocked.jump(), "blocked");
+        }
+    }
     // Mostly one link: a comparison, which costs less than a lookup.
     QList<Json> links;
     for (const quint32 link : policy.tunnelLinks)

@@ -21,6 +21,7 @@ using namespace corvel;
 
 Q_DECLARE_METATYPE(Packet)
 Q_DECLARE_METATYPE(Verdict)
+Q_DECLARE_METATYPE(KillSwitchPolicy)
 
 namespace {
 
@@ -43,6 +44,20 @@ KillSwitchPolicy connectedPolicy()
     policy.dnsServers = { QHostAddress(QStringLiteral("192.0.2.53")) };
     policy.blocksOtherDns = true;
     policy.blockedRanges = { range("0.0.0.0", "255.255.255.255"), range("::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff") };
+    return policy;
+}
+
+// A split tunnel's kill switch: the sites the tunnel carries are blocked
+// outside it, everything else passes.
+KillSwitchPolicy sitesPolicy()
+{
+    KillSwitchPolicy policy;
+    policy.tunnelLinks = { ::if_nametoindex(kTunnel) };
+    policy.peerExceptions = { range("203.0.113.10", "203.0.113.10") };
+    policy.dnsServers = { QHostAddress(QStringLiteral("192.0.2.53")) };
+    policy.blocksOtherDns = true;
+    policy.blockedRanges = { range("10.1.2.0", "10.1.2.255"), range("10.1.200.0", "10.2.3.255"),
+                             range("2001:db8:5::", "2001:db8:5:ffff:ffff:ffff:ffff:ffff") };
     return policy;
 }
 
@@ -178,28 +193,39 @@ private slots:
         QTest::addColumn<Packet>("packet");
         QTest::addColumn<Verdict>("verdict");
         QTest::addColumn<QString>("rule");
+        QTest::addColumn<KillSwitchPolicy>("policy");
         constexpr quint32 udp = ip_protocol::kUdp;
         const auto pass = Verdict::Pass, block = Verdict::Block;
-        QTest::newRow("web outside") << out("203.0.113.80", udp, 443, kUplink) << block << "blocked ranges";
-        QTest::newRow("the tunnel's server") << out("203.0.113.10", udp, 1194, kUplink) << pass << "exceptions";
-        QTest::newRow("an allowed range") << out("198.51.100.7", udp, 443, kUplink) << pass << "exceptions";
-        QTest::newRow("DNS into an allowed range") << out("198.51.100.7", udp, 53, kUplink) << pass << "exceptions";
-        QTest::newRow("the allowed range's first address") << out("198.51.100.0", udp, 443, kUplink) << pass << "exceptions";
-        QTest::newRow("the allowed range's last address") << out("198.51.100.127", udp, 443, kUplink) << pass << "exceptions";
-        QTest::newRow("just past the allowed range") << out("198.51.100.128", udp, 443, kUplink) << block << "blocked ranges";
-        QTest::newRow("beside the allowed range") << out("198.51.100.200", udp, 443, kUplink) << block << "blocked ranges";
-        QTest::newRow("next to the tunnel's server") << out("203.0.113.11", udp, 1194, kUplink) << block << "blocked ranges";
-        QTest::newRow("DNS to the resolver") << out("192.0.2.53", udp, 53, kUplink) << pass << "DNS servers";
-        QTest::newRow("DNS to another resolver") << out("192.0.2.54", udp, 53, kUplink) << block << "other DNS";
-        QTest::newRow("web to the resolver") << out("192.0.2.53", udp, 443, kUplink) << block << "blocked ranges";
-        QTest::newRow("through the tunnel") << out("172.16.0.9", udp, 443, kTunnel) << pass << "tunnel";
-        QTest::newRow("DNS through the tunnel elsewhere") << out("172.16.0.9", udp, 53, kTunnel) << block << "other DNS";
-        QTest::newRow("IPv6 outside") << out("2001:db8::80", udp, 443, kUplink) << block << "blocked ranges";
-        QTest::newRow("loopback") << out("127.0.0.1", udp, 9, "lo") << pass << "loopback";
-        QTest::newRow("DNS on loopback") << out("127.0.0.53", udp, 53, "lo") << pass << "loopback";
-        QTest::newRow("DHCP discover") << out("255.255.255.255", udp, 67, kUplink).withLocalPort(68) << pass << "DHCP";
+        const KillSwitchPolicy connected = connectedPolicy(), sites = sitesPolicy();
+        QTest::newRow("web outside") << out("203.0.113.80", udp, 443, kUplink) << block << "blocked ranges" << connected;
+        QTest::newRow("the tunnel's server") << out("203.0.113.10", udp, 1194, kUplink) << pass << "exceptions" << connected;
+        QTest::newRow("an allowed range") << out("198.51.100.7", udp, 443, kUplink) << pass << "exceptions" << connected;
+        QTest::newRow("DNS into an allowed range") << out("198.51.100.7", udp, 53, kUplink) << pass << "exceptions" << connected;
+        QTest::newRow("the allowed range's first address") << out("198.51.100.0", udp, 443, kUplink) << pass << "exceptions" << connected;
+        QTest::newRow("the allowed range's last address") << out("198.51.100.127", udp, 443, kUplink) << pass << "exceptions" << connected;
+        QTest::newRow("just past the allowed range") << out("198.51.100.128", udp, 443, kUplink) << block << "blocked ranges" << connected;
+        QTest::newRow("beside the allowed range") << out("198.51.100.200", udp, 443, kUplink) << block << "blocked ranges" << connected;
+        QTest::newRow("next to the tunnel's server") << out("203.0.113.11", udp, 1194, kUplink) << block << "blocked ranges" << connected;
+        QTest::newRow("DNS to the resolver") << out("192.0.2.53", udp, 53, kUplink) << pass << "DNS servers" << connected;
+        QTest::newRow("DNS to another resolver") << out("192.0.2.54", udp, 53, kUplink) << block << "other DNS" << connected;
+        QTest::newRow("web to the resolver") << out("192.0.2.53", udp, 443, kUplink) << block << "blocked ranges" << connected;
+        QTest::newRow("through the tunnel") << out("172.16.0.9", udp, 443, kTunnel) << pass << "tunnel" << connected;
+        QTest::newRow("DNS through the tunnel elsewhere") << out("172.16.0.9", udp, 53, kTunnel) << block << "other DNS" << connected;
+        QTest::newRow("IPv6 outside") << out("2001:db8::80", udp, 443, kUplink) << block << "blocked ranges" << connected;
+        QTest::newRow("loopback") << out("127.0.0.1", udp, 9, "lo") << pass << "loopback" << connected;
+        QTest::newRow("DNS on loopback") << out("127.0.0.53", udp, 53, "lo") << pass << "loopback" << connected;
+        QTest::newRow("DHCP discover") << out("255.255.255.255", udp, 67, kUplink).withLocalPort(68) << pass << "DHCP" << connected;
         QTest::newRow("the service's own socket outside")
-                << out("203.0.113.80", udp, 443, kUplink).withMark(ownSocketMark()) << block << "blocked ranges";
+                << out("203.0.113.80", udp, 443, kUplink).withMark(ownSocketMark()) << block << "blocked ranges" << connected;
+        // The sites are found by their networks first, then by their ranges.
+        QTest::newRow("a site") << out("10.1.2.7", udp, 443, kUplink) << block << "blocked ranges" << sites;
+        QTest::newRow("beside a site in its /16") << out("10.1.3.7", udp, 443, kUplink) << pass << "" << sites;
+        QTest::newRow("a site's second /16") << out("10.2.0.5", udp, 443, kUplink) << block << "blocked ranges" << sites;
+        QTest::newRow("no site's /16") << out("10.3.0.1", udp, 443, kUplink) << pass << "" << sites;
+        QTest::newRow("an IPv6 site") << out("2001:db8:5::9", udp, 443, kUplink) << block << "blocked ranges" << sites;
+        QTest::newRow("beside the IPv6 site in its /32") << out("2001:db8:6::1", udp, 443, kUplink) << pass << ""
+                                                         << sites;
+        QTest::newRow("DNS beside the sites") << out("10.3.0.1", udp, 53, kUplink) << block << "other DNS" << sites;
     }
 
     void decisionsAgreeWithTheKernel()
@@ -209,7 +235,8 @@ private slots:
         QFETCH(Packet, packet);
         QFETCH(Verdict, verdict);
         QFETCH(QString, rule);
-        const QByteArray batch = nftables::replaceTable(connectedPolicy());
+        QFETCH(KillSwitchPolicy, policy);
+        const QByteArray batch = nftables::replaceTable(policy);
         const platform::Status loaded = kernel().run(batch);
         QVERIFY2(loaded.ok(), loaded.ok() ? "" : loaded.failure().text().c_str());
         QCOMPARE(kernelVerdict(packet), verdict);

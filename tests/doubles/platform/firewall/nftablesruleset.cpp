@@ -46,11 +46,35 @@ bool carriesPorts(const Packet &packet)
     return packet.protocol == ip_protocol::kTcp || packet.protocol == ip_protocol::kUdp;
 }
 
+// The address with only the mask's bits.
+QHostAddress masked(const QHostAddress &address, const QHostAddress &mask)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && mask.protocol() == address.protocol())
+        return QHostAddress(address.toIPv4Address() & mask.toIPv4Address());
+    if (address.protocol() != QAbstractSocket::IPv6Protocol || mask.protocol() != address.protocol())
+        qFatal("The ruleset evaluator met a mask of another family than its address");
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    const Q_IPV6ADDR maskBytes = mask.toIPv6Address();
+    for (int i = 0; i < 16; ++i)
+        bytes.c[i] &= maskBytes.c[i];
+    return QHostAddress(bytes);
+}
+
 // What the packet holds for an expression's left side; nothing where the
 // kernel finds nothing (the rule then does not match, whatever it compares).
 std::optional<Value> packetValue(const Packet &packet, const QJsonObject &left)
 {
     const bool out = isOutbound(packet);
+    if (left.contains("&")) {
+        const QJsonArray operands = left.value("&").toArray();
+        const std::optional<Value> value = packetValue(packet, operands.at(0).toObject());
+        if (!value)
+            return std::nullopt;
+        const auto *address = std::get_if<QHostAddress>(&*value);
+        if (!address)
+            unknown("mask of what is no address", left);
+        return masked(*address, QHostAddress(operands.at(1).toString()));
+    }
     if (left.contains("meta")) {
         const QString key = left.value("meta").toObject().value("key").toString();
         if (key == "l4proto")

@@ -163,6 +163,44 @@ private slots:
         QCOMPARE(firewall().policy().allowedRanges.size(), 6);
     }
 
+    // Before the search through the sites' ranges, a packet's far end is
+    // looked up among the networks (IPv4 /16, IPv6 /32) that hold a site;
+    // sites so wide that they hold thousands of networks have no such set.
+    void sitesAreFoundByTheirNetworksFirst_data()
+    {
+        QTest::addColumn<QStringList>("sites");
+        QTest::addColumn<int>("networks4");
+        QTest::addColumn<QJsonArray>("firstAndLast4");
+        QTest::addColumn<QJsonArray>("networks6");
+        QTest::newRow("a site, and one over two networks")
+                << QStringList { "10.1.2.0/24", "10.1.255.0/24", "10.2.0.0/24", "2001:db8:5::/48" }
+                << 2 << QJsonArray { "10.1.0.0", "10.2.0.0" } << QJsonArray { "2001:db8::" };
+        QTest::newRow("a /4 holds 4,096 networks") << QStringList { "16.0.0.0/4" } << 4096
+                                                   << QJsonArray { "16.0.0.0", "31.255.0.0" } << QJsonArray();
+        QTest::newRow("a /3 holds too many") << QStringList { "32.0.0.0/3", "2000::/3" } << 0
+                                             << QJsonArray() << QJsonArray();
+    }
+
+    void sitesAreFoundByTheirNetworksFirst()
+    {
+        QFETCH(QStringList, sites);
+        QFETCH(int, networks4);
+        QFETCH(QJsonArray, firstAndLast4);
+        QFETCH(QJsonArray, networks6);
+        InterfaceConfig config = peerConfig();
+        config.allowedIPAddressRanges.clear();
+        for (const QString &site : sites)
+            config.allowedIPAddressRanges.append(CidrAddress(site));
+        QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
+        QVERIFY(firewall().enablePeerTraffic(config));
+        const QJsonArray held4 = table().setElements("blockednets4");
+        QCOMPARE(held4.size(), networks4);
+        if (!held4.isEmpty())
+            QCOMPARE((QJsonArray { held4.first(), held4.last() }), firstAndLast4);
+        QCOMPARE(table().setElements("blockednets6"), networks6);
+        QVERIFY(!table().setElements("blocked4").isEmpty());
+    }
+
     void killSwitchWithoutAdapterPolicy()
     {
         QVERIFY(firewall().enableKillSwitch(-1));
