@@ -269,22 +269,6 @@ void IpcClient::withInterface(const std::function<void(const QSharedPointer<IpcI
     function(replica);
 }
 
-bool IpcClient::awaitAnswer(const QRemoteObjectReplica &replica, const QRemoteObjectPendingCall &call, int waitMs)
-{
-    QRemoteObjectNode *node = replica.node();
-    QLocalSocket *socket = node ? node->findChild<QLocalSocket *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    QRemoteObjectPendingCall waited = call;
-    if (!socket || socket->thread() != QThread::currentThread())
-        return waited.waitForFinished(waitMs);
-    const QDeadlineTimer deadline(waitMs);
-    // Each read hands what arrived to the node at once: the answer, and any
-    // signal that came before it.
-    while (!waited.isFinished() && socket->state() == QLocalSocket::ConnectedState && !deadline.hasExpired()
-           && socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-    }
-    return waited.isFinished();
-}
-
 std::optional<int> IpcClient::processNumber(const QVariant &answer)
 {
     if (answer.metaType() != QMetaType::fromType<int>() || answer.toInt() <= 0)

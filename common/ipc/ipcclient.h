@@ -76,18 +76,6 @@ public:
     // within the wait and the replica is valid, else null.
     static QSharedPointer<IpcIkev2InterfaceReplica> Ikev2Interface();
 
-    // Waits for the answer to a call that the service gives at once (one
-    // that waits on nothing outside the service), reading it from the
-    // replica's own socket as it arrives: no event loop of the thread runs in
-    // between, which would cost a wake-up of its own and run the thread's
-    // other events inside the call; so a caller whose other events must be
-    // handled before the call's outcome acts (a tunnel's end before the
-    // kill switch's block is lifted) waits with waitForFinished instead.
-    // True once the answer is in, as
-    // QRemoteObjectPendingCall::waitForFinished answers; a replica without a
-    // socket of its own waits as that does.
-    static bool awaitAnswer(const QRemoteObjectReplica &replica, const QRemoteObjectPendingCall &call, int waitMs);
-
     // The process number in an answer to createPrivilegedProcess: a positive
     // integer; anything else (0, -1, another type) is no process.
     static std::optional<int> processNumber(const QVariant &answer);

@@ -1,7 +1,8 @@
 // One bool slot of the service interface, called from a replica on a worker
 // thread to the recording service in another process over the local socket;
-// each call waits for its answer as the client waits for a call the service
-// answers at once (IpcClient::awaitAnswer). The stand-in answers on the
+// each call waits for its answer as the client's connection to the service
+// waits (waitForFinished: an event loop of the thread, which handles the
+// thread's other events meanwhile). The stand-in answers on the
 // thread that reads the connection, with the service's event dispatcher, as
 // the service answers such a call. Against it, in the same run, a raw
 // ping-pong over a Unix socket pair with a process that answers each
@@ -187,7 +188,7 @@ private slots:
                     for (int i = 0; i < calls; ++i) {
                         const qint64 start = monotonicNs();
                         QRemoteObjectPendingReply<bool> reply = service->flushDns();
-                        const bool answered = IpcClient::awaitAnswer(*service, reply, 30000) && reply.returnValue();
+                        const bool answered = reply.waitForFinished(30000) && reply.returnValue();
                         const qint64 elapsed = monotonicNs() - start;
                         if (!answered) {
                             failure = QStringLiteral("flushDns call %1 of the block got no true answer").arg(i);

@@ -201,44 +201,6 @@ private slots:
         QVERIFY(log.lines().isEmpty());
     }
 
-    // A call the service answers at once is waited for on the replica's own
-    // socket: the answer comes in, and nothing else of the thread runs
-    // meanwhile (an event queued for it waits for the call's end); an answer
-    // that does not come ends the wait at its bound, as waitForFinished does.
-    void anAnswerIsAwaitedOnItsSocketAlone_data()
-    {
-        QTest::addColumn<bool>("answered");
-        QTest::newRow("answered") << true;
-        QTest::newRow("held by the service") << false;
-    }
-    void anAnswerIsAwaitedOnItsSocketAlone()
-    {
-        QFETCH(bool, answered);
-        RecordingIpcService service;
-        if (!answered)
-            service.setAnswer("flushDns", IpcAnswer::none());
-        QVERIFY(service.listen());
-        WorkerThread worker;
-        bool finished = !answered, result = !answered, queuedRanInside = true;
-        QVERIFY(worker.run([&] {
-            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface();
-            if (!replica)
-                return;
-            bool queuedRan = false;
-            QObject context;
-            QMetaObject::invokeMethod(&context, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
-            QRemoteObjectPendingReply<bool> reply = replica->flushDns();
-            finished = IpcClient::awaitAnswer(*replica, reply, answered ? 30000 : 200);
-            result = finished && reply.returnValue();
-            queuedRanInside = queuedRan;
-            QCoreApplication::sendPostedEvents(&context);
-        }, 60000));
-        QCOMPARE(finished, answered);
-        QCOMPARE(result, answered);
-        QVERIFY(!queuedRanInside);
-        QCOMPARE(service.calls("flushDns").size(), 1);
-    }
-
     // A service that refuses the peer drops its socket: to the client that
     // is a service that never comes up.
     void refusedPeerGetsNoService()

@@ -308,7 +308,7 @@ int main(int argc, char **argv)
             reportAnswer(command, service->StartRoutingIpv6());
         } else if (command == QLatin1String("bench")) {
             // Through the client's own connection to the service, each call
-            // waited for as the client waits for a call answered at once.
+            // waited for as the client's connection waits for an answer.
             const QSharedPointer<IpcInterfaceReplica> client = corvel::IpcClient::validInterface();
             const int count = qMax(1, words.value(1).toInt());
             std::vector<qint64> nanos;
@@ -318,7 +318,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < count && ok; ++i) {
                 timer.start();
                 auto reply = client->deleteTun(QStringLiteral("tun0"));
-                ok = corvel::IpcClient::awaitAnswer(*client, reply, kWaitMs) && !reply.error();
+                ok = reply.waitForFinished(kWaitMs) && !reply.error();
                 nanos.push_back(timer.nsecsElapsed());
             }
             if (nanos.empty())
