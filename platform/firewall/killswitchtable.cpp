@@ -49,13 +49,11 @@ void appendAddress(Json &text, Wide value, bool ipv4)
         text += '"' + QHostAddress(bytes).toString().toLatin1() + '"';
         return;
     }
-    char buffer[18] = { '"' };
-    char *end = buffer + 1;
+    text += '"';
     for (int shift = 24; shift >= 0; shift -= 8) {
-        end = std::to_chars(end, buffer + sizeof buffer, unsigned((value >> shift) & 0xff)).ptr;
-        *end++ = shift > 0 ? '.' : '"';
+        appendNumber(text, unsigned((value >> shift) & 0xff));
+        text += shift > 0 ? '.' : '"';
     }
-    text.append(buffer, end - buffer);
 }
 
 // An address, a prefix where the interval is one, else a range.
