@@ -155,6 +155,9 @@ QString Lab::startClient()
         return QStringLiteral("cannot make the client's home");
     if (QString error = writeClientSettings(); !error.isEmpty())
         return error;
+    if (QString error = m_display.start(qEnvironmentVariable("DISPLAY"), m_user.filePath(QStringLiteral("x11")));
+        !error.isEmpty())
+        return QStringLiteral("the client's display: ") + error;
 
     QProcessEnvironment env = m_tunnel.clientEnvironment(QProcessEnvironment::systemEnvironment());
     // Everything the client keeps lives in the lab's home, never the user's.
@@ -178,8 +181,11 @@ QString Lab::startClient()
                 return;
             }
             m_exitCode = status == QProcess::NormalExit ? code : 1;
+            // How it ended, for a test whose client ended before it should.
             if (!m_stopping)
-                say(QStringLiteral("the client ended; removing the lab"));
+                say(QStringLiteral("the client ended (%1); removing the lab")
+                        .arg(status == QProcess::NormalExit ? QStringLiteral("exit code %1").arg(code)
+                                                            : QStringLiteral("crashed: ") + m_client.errorString()));
             emit finished();
         });
     }
@@ -445,5 +451,6 @@ void Lab::stop()
             m_client.waitForFinished(5000);
         }
     }
+    m_display.stop();
     say(QStringLiteral("stopping the service, the servers and the backend"));
 }

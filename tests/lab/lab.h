@@ -13,6 +13,7 @@
 #include "tests/client/ui/support/tunnellab.h"
 #include "tests/service/network/killswitch/uplinkleakcheck.h"
 #include "tests/support/process/testprocess.h"
+#include "displaybridge.h"
 #include "trafficcheck.h"
 #include "vlessserver.h"
 
@@ -79,6 +80,7 @@ private:
     TrafficCheck m_traffic{ m_tunnel, EndToEndNetwork::kPeerAddress };
     std::unique_ptr<uplinkleaks::UplinkCounter> m_leaks;
     QTemporaryDir m_user;
+    DisplayBridge m_display;
     ky::test::TestProcess m_client;
     QByteArray m_clientLines[2];
     std::unique_ptr<QSocketNotifier> m_input;

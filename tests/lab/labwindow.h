@@ -40,7 +40,7 @@ public:
     {
         static const char *const needed[] = { "ip", "openvpn", "nginx", "dnsmasq", "v2ray", "openssl", "python3",
                                               "Xvfb", "xdotool", "xwininfo", "dbus-run-session",
-                                              "gnome-keyring-daemon", "ping", "curl", "nft" };
+                                              "gnome-keyring-daemon", "ping", "curl", "nft", "socat" };
         const QStringList folders { "/usr/sbin", "/usr/bin", "/sbin", "/bin" };
         for (const char *program : needed) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()
@@ -147,6 +147,7 @@ public:
         const qint64 group = hostPid(clientPid);
         if (group <= 0)
             return QStringLiteral("the client (pid %1 in the lab) does not run").arg(clientPid);
+        const qsizetype said = lab->outputSize();
         QDeadlineTimer idle(kStateWaitMs);
         const QDeadlineTimer ceiling(kStartMs);
         std::optional<qint64> lastCpu;
@@ -159,8 +160,11 @@ public:
                 return {};
             }
             const std::optional<qint64> cpu = groupCpuTicks(group);
-            if (!cpu)
+            if (!cpu) {
+                // The lab's word on its end (how it ended), after the client's own last lines.
+                lab->waitForOutput(QStringLiteral("lab: the client ended"), kStateWaitMs, said);
                 return QStringLiteral("the client ended before its window showed");
+            }
             const qsizetype output = lab->outputSize() + lab->observedCount() + lab->standardError().size();
             if (cpu != lastCpu || output != lastOutput)
                 idle.setRemainingTime(kStateWaitMs);
@@ -190,13 +194,15 @@ public:
         return ticks;
     }
 
-    // The demo account signs in from the sign-in form.
-    bool signIn()
+    // The demo account signs in from the sign-in form; with `keepSession`,
+    // ticking "keep me signed in" first.
+    bool signIn(bool keepSession = false)
     {
         return clickItem(*lab, display, origin, QStringLiteral("signInIdentifier"))
             && typeText(display, QStringLiteral("demo@lab.test"))
             && clickItem(*lab, display, origin, QStringLiteral("signInPassword"))
             && typeText(display, QStringLiteral("kestrel-lab"))
+            && (!keepSession || clickItem(*lab, display, origin, QStringLiteral("signInKeepSession")))
             && clickItem(*lab, display, origin, QStringLiteral("signInSubmit"))
             && waitForItem(*lab, QStringLiteral("homeConnectButton")).rect.isValid();
     }

@@ -20,6 +20,8 @@ const QString kHeldSaid = QStringLiteral("^item (homeStateText|killSwitchBannerT
 const QString kConnectedSaid = QStringLiteral("^item homeStateText .*text=Connected$");
 const QString kDisconnectedSaid = QStringLiteral("^item homeStateText .*text=Disconnected$");
 const QString kRestoringSaid = QStringLiteral("^item homeStateText .*text=Restoring the connection…$");
+// What the window says of a kept session it could not check.
+const QString kSessionUncheckedWords = QStringLiteral("Your sign-in cannot be verified right now. Please try again or sign in with your password.");
 const QString kAllKinds = QStringLiteral("ICMP,TCP,UDP,DNS,IPv6,NAT64");
 
 // The window waits this long between its tries to restore a connection
@@ -83,6 +85,10 @@ enum class State {
     ServiceKilled, // SIGKILL of the service, then it starts again
     ClientKilled, // SIGKILL of the client, then it starts again: connected again without a press
     ClientKilledServerGone, // the same with the server gone, which comes back later
+    // SIGKILL of the client signed in with its session kept, started again
+    // with the backend out of reach: the kept session cannot be checked, the
+    // connection is restored for it, and checked through the tunnel
+    ClientKilledSessionUnchecked,
 };
 
 } // namespace
@@ -260,6 +266,87 @@ class TestLabHold : public QObject
         QTest::newRow("client SIGKILL, started again") << int(State::ClientKilled) << QString();
         QTest::newRow("client SIGKILL, started again with the server gone, server back")
             << int(State::ClientKilledServerGone) << QString();
+        QTest::newRow("client SIGKILL, started again with the backend out of reach, its kept session checked later")
+            << int(State::ClientKilledSessionUnchecked) << QString();
+    }
+
+    // "client kill", then "client start": the client started again shows its
+    // window. `restarted` is where its lines begin.
+    // With `serverToStop`, that server stops while no client runs.
+    void killAndStartTheClient(qsizetype *restarted, const QString &serverToStop = {})
+    {
+        KY_ROW_STEP(labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended")));
+        KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client gone")));
+        if (!serverToStop.isEmpty())
+            KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + serverToStop, QStringLiteral("server: "), serverToStop));
+        *restarted = window->lab->observedCount();
+        // "client started (pid N)": the process group the client's start runs in.
+        const QString started = window->command(QStringLiteral("client start"), QStringLiteral("client started"));
+        static const QRegularExpression pidSaid(QStringLiteral("^ \\(pid (\\d+)\\)"));
+        const qint64 clientPid = pidSaid.match(started).captured(1).toLongLong();
+        QVERIFY2(clientPid > 0, qPrintable(QStringLiteral("client start: ") + started));
+        const QString notShown = window->findRestartedWindow(clientPid);
+        QVERIFY2(notShown.isEmpty(), qPrintable(notShown + u'\n' + window->lab->standardOutput().right(3000)
+                                                + window->lab->standardError().right(3000)));
+    }
+
+    // The client started again under the block restores the connection that
+    // went down without a press, from the profile the window kept.
+    void verifyRestoredWithoutAPress(qsizetype restarted)
+    {
+        const qsizetype restoring = window->lab->observedCount();
+        QVERIFY2(window->waitForLine(kConnectedSaid, restoring, kRestartRestoredMs),
+                 qPrintable(QStringLiteral("client started again: not connected again without a press\n")
+                            + recent(restarted)));
+    }
+
+    // The client killed while the account is signed in with its session kept,
+    // and started again with the backend out of reach, as the block makes
+    // it: the session cannot be checked, so the window restores the kept
+    // profile's connection for it without a press and without a sign-in, says
+    // so on the home page, and signs the session in once a check through the
+    // tunnel is answered.
+    void restoresForAnUncheckedSession()
+    {
+        // First the session is kept: a sign-in with "keep me signed in", in
+        // a window started again, which restores the connection.
+        qsizetype restarted = 0;
+        KY_ROW_STEP(killAndStartTheClient(&restarted));
+        QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
+                 qPrintable(recent(restarted)));
+        QVERIFY2(window->signIn(true), qPrintable(recent(restarted)));
+        KY_ROW_STEP(verifyRestoredWithoutAPress(restarted));
+
+        KY_ROW_STEP(labCommand(QStringLiteral("backend unreachable"), QStringLiteral("backend: "),
+                               QStringLiteral("unreachable")));
+        auto backendBack = qScopeGuard([&] { window->command(QStringLiteral("backend reachable"),
+                                                             QStringLiteral("backend: ")); });
+        KY_ROW_STEP(killAndStartTheClient(&restarted));
+        KY_ROW_STEP(verifyHeldIsSaid(restarted, QStringLiteral("client started again, its session unchecked")));
+        KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again, its session unchecked")));
+        // Restoring, then connected, said on the home page while signed out.
+        QVERIFY2(window->waitForLine(kRestoringSaid, restarted, kRestartRestoredMs),
+                 qPrintable(QStringLiteral("an unchecked session: no try to restore the connection\n")
+                            + recent(restarted)));
+        KY_ROW_STEP(verifyRestoredWithoutAPress(restarted));
+        QVERIFY2(window->observedIndex(QRegularExpression(QStringLiteral("^item homePlanEntry ")), restarted) < 0,
+                 qPrintable(QStringLiteral("signed in before the session was checked\n") + recent(restarted)));
+        // The check through the tunnel found no backend either; the window says so.
+        QVERIFY2(window->waitForLine(QStringLiteral("^item homeErrorLine .*text=") + kSessionUncheckedWords, restarted),
+                 qPrintable(QStringLiteral("the window did not say that the sign-in is not checked\n")
+                            + recent(restarted)));
+        KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("connected again for an unchecked session")));
+        // The backend answers through the tunnel: a later check signs in, by itself.
+        const qsizetype reachable = window->lab->observedCount();
+        KY_ROW_STEP(labCommand(QStringLiteral("backend reachable"), QStringLiteral("backend: "),
+                               QStringLiteral("reachable")));
+        backendBack.dismiss();
+        QVERIFY2(window->waitForLine(QStringLiteral("^item homePlanEntry "), reachable, kRestoredMs),
+                 qPrintable(QStringLiteral("the session was not checked again through the tunnel\n")
+                            + recent(reachable)));
+        QVERIFY2(lastItemLine(*window->lab, QStringLiteral("homeStateText")).endsWith(QStringLiteral("text=Connected")),
+                 qPrintable(QStringLiteral("signed in, not connected\n") + recent(reachable)));
+        KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
     }
 
     void holds(Road road)
@@ -328,27 +415,19 @@ class TestLabHold : public QObject
             KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(killed));
             return;
         }
+        case State::ClientKilledSessionUnchecked:
+            restoresForAnUncheckedSession();
+            return;
         case State::ClientKilled:
         case State::ClientKilledServerGone: {
             const bool serverGone = State(state) == State::ClientKilledServerGone;
-            KY_ROW_STEP(labCommand(QStringLiteral("client kill"), QStringLiteral("client: "), QStringLiteral("ended")));
-            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client gone")));
             auto serverBack = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
                                                                 QStringLiteral("server: ")); });
-            if (serverGone)
-                KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "),
-                                       roadPlan.server));
-            else
+            if (!serverGone)
                 serverBack.dismiss();
-            const qsizetype restarted = window->lab->observedCount();
-            // "client started (pid N)": the process group the client's start runs in.
-            const QString started = window->command(QStringLiteral("client start"), QStringLiteral("client started"));
-            static const QRegularExpression pidSaid(QStringLiteral("^ \\(pid (\\d+)\\)"));
-            const qint64 clientPid = pidSaid.match(started).captured(1).toLongLong();
-            QVERIFY2(clientPid > 0, qPrintable(QStringLiteral("client start: ") + started));
-            const QString notShown = window->findRestartedWindow(clientPid);
-            QVERIFY2(notShown.isEmpty(), qPrintable(notShown + u'\n' + window->lab->standardOutput().right(3000)
-                                                    + window->lab->standardError().right(3000)));
+            qsizetype restarted = 0;
+            // The server stops once the client is gone.
+            KY_ROW_STEP(killAndStartTheClient(&restarted, serverGone ? roadPlan.server : QString()));
             // Before the sign-in, and after it.
             KY_ROW_STEP(verifyHeldIsSaid(restarted, QStringLiteral("client started again, signed out")));
             QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
@@ -386,10 +465,7 @@ class TestLabHold : public QObject
             }
             // The connection that went down comes up again without a press,
             // from the profile the window kept, with the backend out of reach.
-            const qsizetype restoring = window->lab->observedCount();
-            QVERIFY2(window->waitForLine(kConnectedSaid, restoring, kRestartRestoredMs),
-                     qPrintable(QStringLiteral("client started again: not connected again without a press\n")
-                                + recent(restarted)));
+            KY_ROW_STEP(verifyRestoredWithoutAPress(restarted));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again, connected again")));
             KY_ROW_STEP(labCommand(QStringLiteral("backend reachable"), QStringLiteral("backend: "),
                                    QStringLiteral("reachable")));

@@ -371,6 +371,12 @@ QtObject {
     // once the connection is up. Its identity as the session was stored.
     property bool kyHeldSessionUnchecked: false
     property string kyHeldSessionIdentity: ""
+    // Still unchecked once its connection is up (the check through the
+    // tunnel got no answer that decides it): checked again by itself, each
+    // wait longer than the last, until an answer decides it or the
+    // connection ends.
+    property int kySessionCheckTimer: 0
+    property int kySessionCheckTries: 0
 
     // The forms' fields; the pages edit them, the flows read and clear them.
     property string kyLoginInput: ""
@@ -669,6 +675,7 @@ QtObject {
                 // stops and the block stays until the user's own disconnect.
                 if (kyHeldSessionUnchecked) {
                     kyHeldSessionUnchecked = false
+                    kyStopSessionChecks()
                     if (kyTunnelActive())
                         kyStop("cancel")
                 }
@@ -689,6 +696,8 @@ QtObject {
                     kyHeldSessionIdentity = KyRules.text(stored.email)
                     kyHeldSessionUnchecked = true
                 }
+                if (kyHeldSessionUnchecked && connection.isConnected === true)
+                    kyScheduleSessionCheck()
                 return
             }
             kyTakeAccount(reply)
@@ -698,9 +707,32 @@ QtObject {
         }, "account")
     }
 
+    // The next check of a session still unchecked while its connection is
+    // up; the connection's end (the user's disconnect, or a loss, after which
+    // the connection that comes up checks it at once) ends the checks.
+    function kyScheduleSessionCheck() {
+        if (kySessionCheckTimer !== 0)
+            return
+        const wait = KyConnectRules.restoreDelayMs(kySessionCheckTries)
+        kySessionCheckTries += 1
+        kySessionCheckTimer = clock.after(wait, function() {
+            kySessionCheckTimer = 0
+            if (kyHeldSessionUnchecked && !kyAuthenticated && connection.isConnected === true)
+                kyRestoreSession()
+        })
+    }
+
+    function kyStopSessionChecks() {
+        if (kySessionCheckTimer !== 0)
+            clock.cancel(kySessionCheckTimer)
+        kySessionCheckTimer = 0
+        kySessionCheckTries = 0
+    }
+
     function kyTakeAccount(source) {
         const taken = KyRules.accountFrom(source)
         kyHeldSessionUnchecked = false
+        kyStopSessionChecks()
         kyEmail = taken.email
         kyAccountName = taken.accountName
         kyAccountCode = taken.accountCode
@@ -1013,6 +1045,7 @@ QtObject {
     function kyClearAccount() {
         kyForgetHeldProfile()
         kyHeldSessionUnchecked = false
+        kyStopSessionChecks()
         kyCleanProfiles()
         kyToken = ""
         kyEmail = ""

@@ -1046,6 +1046,15 @@ QtObject {
     // window says so and offers the disconnect that lifts it.
     readonly property bool kyBlockHeld: account !== null && connection !== null
                                         && connection.killSwitchHeld === true && connection.isConnected !== true
+    // A kept session not yet checked (the backend out of reach under the
+    // block) whose connection is being restored or is up: the home page says
+    // how that connection stands, with its disconnect, before the session is
+    // signed in again.
+    readonly property bool kyUncheckedSessionConnects: account !== null && connection !== null
+                                                       && account.kyHeldSessionUnchecked === true
+                                                       && (kyBlockHeld || connection.isConnected === true
+                                                           || connection.isConnectionInProgress === true
+                                                           || account.kyPhase !== "idle")
     // ... and nothing runs: the main button is the disconnect that lifts it.
     readonly property bool kyKillSwitchHolds: kyBlockHeld && connection.isConnectionInProgress !== true
                                               && account.kyPhase === "idle" && account.kyEndAction.length === 0

@@ -192,8 +192,10 @@ Item {
                             objectName: "homeConnectButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             // Signed out too while the kill switch's block is
-                            // kept: its disconnect lifts it.
+                            // kept (its disconnect lifts it), or while a kept
+                            // session's connection is restored before it is checked.
                             visible: root.kySignedIn || kyAccount.kyConnectFlow.kyKillSwitchHolds
+                                     || kyAccount.kyConnectFlow.kyUncheckedSessionConnects
                             connected: ConnectionController.isConnected
                             busy: ConnectionController.isConnectionInProgress || kyAccount.kyPhase !== "idle"
                             interactive: !root.kyBusy
@@ -206,6 +208,7 @@ Item {
                             objectName: "homeStateText"
                             width: parent.width
                             visible: root.kySignedIn || kyAccount.kyConnectFlow.kyKillSwitchHolds
+                                     || kyAccount.kyConnectFlow.kyUncheckedSessionConnects
                             horizontalAlignment: Text.AlignHCenter
                             text: root.kyTr(kyAccount.kyConnectFlow.kyStateLine)
                             font.pixelSize: 16

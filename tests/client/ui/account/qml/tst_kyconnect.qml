@@ -1145,6 +1145,103 @@ TestCase {
         compare(account.kyPhase, "idle")
     }
 
+    // A session still unchecked once its connection is up (the check through
+    // the tunnel got no answer) is checked again by itself, each wait longer
+    // than the last (a wait of the clock's), until an answer decides it:
+    // accepted signs in, refused signs out and stops the tunnel keeping the
+    // block. The user's disconnect ends the checks.
+    function test_anUncheckedSessionIsCheckedAgainWhileConnected_data() {
+        return [
+            { tag: "answered at last", then: 200 },
+            { tag: "refused at last", then: 401 },
+            { tag: "the user disconnects", then: 0 }
+        ]
+    }
+
+    // Runs the clock until a check that gets no answer has ended (a lost
+    // answer is sent again after a wait of the clock's), and no further.
+    function untilUnansweredCheckEnds(account) {
+        for (let spent = 0; spent <= 120000; spent += 500) {
+            tryVerify(function() { return account.kyRequests.every(function(r) { return r.done || r.exchange === 0 }) },
+                      15000, "a call was never answered")
+            if (!account.kyRestoring && callsDone(account))
+                return
+            mocks.clock.advance(500)
+        }
+        verify(false, "the check did not end")
+    }
+
+    function test_anUncheckedSessionIsCheckedAgainWhileConnected(row) {
+        mocks.connection.stored = { ownedProfiles: "[\"srv-kept\"]",
+                                    heldProfile: KyConnectRules.heldProfileReference("srv-kept", heldTag("a@example.org")) }
+        mocks.servers.ids = ["srv-kept"]
+        mocks.servers.defaultServerId = "srv-kept"
+        mocks.connection.killSwitchHeld = true
+        mocks.connection.answers.kyReadSession = JSON.stringify({ ok: true, token: "tok-s", email: "a@example.org" })
+        BackendStubs.dropConnections("api", 100000)
+        const account = harness.makeAccount(flows, {})
+        const road = account.kyConnectFlow
+        const checkEnds = function() { return !account.kyRestoring && callsDone(account) }
+        account.kyStart()
+        mocks.clock.advance(0)
+        untilUnansweredCheckEnds(account)
+        verify(account.kyHeldSessionUnchecked)
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(0))
+        compare(account.kyPhase, "connecting")
+        // Up, and the check through the tunnel gets no answer either.
+        nativeState(true, false)
+        nativeState(false, true)
+        verify(account.kyRestoring)
+        untilUnansweredCheckEnds(account)
+        verify(!account.kyAuthenticated)
+        verify(account.kyHeldSessionUnchecked)
+        compare(road.kyStateLine, "已连接")
+        // Signed out, the home page says how the connection stands.
+        verify(road.kyUncheckedSessionConnects)
+        for (let tries = 0; tries < 4; ++tries) {
+            mocks.clock.advance(KyConnectRules.restoreDelayMs(tries) - 1)
+            verify(!account.kyRestoring, "check " + tries + " came early")
+            mocks.clock.advance(1)
+            verify(account.kyRestoring, "check " + tries)
+            untilUnansweredCheckEnds(account)
+            verify(account.kyHeldSessionUnchecked, "check " + tries)
+            compare(mocks.connection.tunnelEnds(), [], "check " + tries)
+        }
+        mocks.connection.calls = []
+        if (row.then === 0) {
+            road.kyMainButtonActivated()
+            nativeState(false, false)
+            drive(account, function() { return account.kyPhase === "idle" }, 10000)
+            compare(mocks.connection.tunnelEnds(), ["disconnectByUser"])
+            mocks.clock.advance(KyConnectRules.restoreDelayMs(10) * 3)
+            verify(!account.kyRestoring, "checked after the user's disconnect")
+            return
+        }
+        BackendStubs.reset()
+        BackendStubs.script("api", "GET", "/api/me", row.then === 200
+                            ? harness.reply({ email: "a@example.org", status: "active" }) : harness.reply({}, 401))
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(4))
+        verify(account.kyRestoring)
+        drive(account, checkEnds, 10000)
+        compare(requestCount("GET", "/api/me"), 1)
+        verify(!account.kyHeldSessionUnchecked)
+        verify(!road.kyUncheckedSessionConnects)
+        if (row.then === 200) {
+            verify(account.kyAuthenticated)
+            compare(road.kyStateLine, "已连接")
+            compare(mocks.connection.tunnelEnds(), [])
+        } else {
+            verify(!account.kyAuthenticated)
+            compare(mocks.connection.tunnelEnds(), ["stopTunnel"])
+            nativeState(false, false)
+            mocks.clock.advance(0)
+            verify(road.kyKillSwitchHolds)
+        }
+        // Decided: no check after it.
+        mocks.clock.advance(KyConnectRules.restoreDelayMs(10) * 3)
+        compare(requestCount("GET", "/api/me"), 1)
+    }
+
     // The reference is kept from the import on; the user's disconnect and
     // sign-out forget it, and a failure does not.
     function test_theKeptProfileIsForgottenOnlyByTheUser_data() {
