@@ -6,13 +6,36 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kSocketFolder = QStringLiteral("/tmp/.X11-unix");
+
+// Whether an X server answers on the abstract socket of that name in this
+// network namespace (a server may listen on its socket file only).
+bool answersOnAbstractSocket(const QByteArray &name)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address),
+                                   socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size())))
+                         == 0;
+    ::close(fd);
+    return answers;
+}
 
 } // namespace
 
@@ -30,6 +53,9 @@ QString DisplayBridge::start(const QString &display, const QString &folder)
     if (!match.hasMatch())
         return {};
     const QString name = QStringLiteral("X") + match.captured(1);
+    // A server without one is reached by its file, as before.
+    if (!answersOnAbstractSocket(QFile::encodeName(kSocketFolder + u'/' + name)))
+        return {};
     if (!QDir().mkpath(folder) || !QDir().mkpath(kSocketFolder))
         return QStringLiteral("no folder for the display's socket");
     const QString socket = QDir(folder).filePath(name);

@@ -21,8 +21,9 @@ public:
     ~DisplayBridge();
 
     // Empty once the bridge answers for `display` (":<n>" or ":<n>.<screen>")
-    // with its socket in `folder`, or when the display is no local one (a
-    // client reaches that as it would anyway); else why not.
+    // with its socket in `folder`, or when the display is no local one or
+    // has no abstract socket (a client reaches that as it would anyway);
+    // else why not.
     QString start(const QString &display, const QString &folder);
     void stop();
 

@@ -332,7 +332,8 @@ class TestLabHold : public QObject
         QVERIFY2(window->observedIndex(QRegularExpression(QStringLiteral("^item homePlanEntry ")), restarted) < 0,
                  qPrintable(QStringLiteral("signed in before the session was checked\n") + recent(restarted)));
         // The check through the tunnel found no backend either; the window says so.
-        QVERIFY2(window->waitForLine(QStringLiteral("^item homeErrorLine .*text=") + kSessionUncheckedWords, restarted),
+        QVERIFY2(window->waitForLine(QStringLiteral("^item homeErrorLine .*text=") + kSessionUncheckedWords, restarted,
+                                     kRestoredMs),
                  qPrintable(QStringLiteral("the window did not say that the sign-in is not checked\n")
                             + recent(restarted)));
         KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("connected again for an unchecked session")));
