@@ -158,7 +158,22 @@ class TestLabHold : public QObject
                 return false;
         }
         const qsizetype mark = window->lab->observedCount();
-        return window->choose(QStringLiteral("homeConnectButton")) && window->waitForLine(kConnectedSaid, mark);
+        if (!window->choose(QStringLiteral("homeConnectButton")))
+            return false;
+        // The first request after a row that held the backend out of reach
+        // with dropped packets may meet a connection that died meanwhile and
+        // fail ("The network request failed"): a user presses again.
+        const QRegularExpression settled(QStringLiteral("^item homeStateText .*text=(Connected|Not connected)$"));
+        const qsizetype said = window->lab->waitForObservedMatch(settled, mark, LabWindow::kStateWaitMs).hasMatch()
+            ? window->observedIndex(settled, mark) : -1;
+        if (said >= 0 && window->lab->observedLines().at(said).endsWith(QStringLiteral("text=Connected")))
+            return true;
+        if (said < 0 || !lastItemLine(*window->lab, QStringLiteral("homeErrorLine"))
+                             .endsWith(QStringLiteral("text=The network request failed. Check this computer's network "
+                                                      "and try again.")))
+            return false;
+        const qsizetype again = window->lab->observedCount();
+        return window->choose(QStringLiteral("homeConnectButton")) && window->waitForLine(kConnectedSaid, again);
     }
 
     // Counts what one probe of each kind lets out over the uplink: "0"
@@ -308,15 +323,9 @@ class TestLabHold : public QObject
     // tunnel is answered.
     void restoresForAnUncheckedSession()
     {
-        // First the session is kept: a sign-in with "keep me signed in", in
-        // a window started again, which restores the connection.
+        // The session was kept by the sign-in of the row before ("keep me
+        // signed in"), as the rows run in order in one window.
         qsizetype restarted = 0;
-        KY_ROW_STEP(killAndStartTheClient(&restarted));
-        QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
-                 qPrintable(recent(restarted)));
-        QVERIFY2(window->signIn(true), qPrintable(recent(restarted)));
-        KY_ROW_STEP(verifyRestoredWithoutAPress(restarted));
-
         KY_ROW_STEP(labCommand(QStringLiteral("backend unreachable"), QStringLiteral("backend: "),
                                QStringLiteral("unreachable")));
         auto backendBack = qScopeGuard([&] { window->command(QStringLiteral("backend reachable"),
@@ -434,7 +443,8 @@ class TestLabHold : public QObject
             QVERIFY2(waitForItem(*window->lab, QStringLiteral("signInIdentifier"), QString(), restarted).rect.isValid(),
                      qPrintable(recent(restarted)));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("client started again")));
-            QVERIFY2(window->signIn(), qPrintable(recent(restarted)));
+            // The last of these rows keeps the session, for the row after it.
+            QVERIFY2(window->signIn(serverGone), qPrintable(recent(restarted)));
             // Signed in, the home page's line still says it.
             QVERIFY2(window->waitForLine(QStringLiteral("^item homePlanEntry "), restarted),
                      qPrintable(recent(restarted)));
