@@ -516,14 +516,18 @@ private slots:
     {
         if (::geteuid() != 0)
             KY_FIXTURE_UNAVAILABLE(QStringLiteral("the network namespace needs root"));
+        // The display starts before the test enters its network namespace:
+        // an X server started in there finds the machine's display numbers
+        // free (their abstract sockets are out of sight), replaces the socket
+        // file of another test's display under /tmp/.X11-unix and removes it
+        // as it ends.
+        VirtualDisplay display;
+        if (!display.start())
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         TestNetworkNamespace network(QStringLiteral("clientshell"));
         if (const QString error = network.enter(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         network.run(QStringLiteral("link set lo up"));
-
-        VirtualDisplay display;
-        if (!display.start())
-            KY_FIXTURE_UNAVAILABLE(QStringLiteral("Xvfb cannot start"));
         ClientHome home;
         ClientStore store(home);
         const QStringList ids = store.fill();
