@@ -492,7 +492,7 @@ private slots:
         const SystemdContainer::Result terminate = service({ QStringLiteral("-t") });
         QVERIFY2(terminate.ok(), (terminate.text() + unitReport()).constData());
         QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
-        QCOMPARE(property("Result"), QStringLiteral("success"));
+        QVERIFY2(property("Result") == QLatin1String("success"), unitReport().constData());
         run.endDriver();
         QCOMPARE(text(container->run({ "readlink", "/etc/resolv.conf" }).output).trimmed(), rig->resolverFile());
         verifyTheBlockHeldThenRelease(before);
@@ -528,13 +528,15 @@ private slots:
         QVERIFY2(status.contains(QStringLiteral("Status: \"%1\"").arg(waiting)), qPrintable(status));
 
         QVERIFY(container->run({ "umount", "/etc/resolv.conf" }).ok());
-        // OpenVPN's end (asked, as the service asks it) nudges the stop.
+        // OpenVPN's end (asked, as the service asks it) nudges the stop; on a
+        // loaded machine the stop's next try may have come first and ended
+        // OpenVPN itself.
         const SystemdContainer::Result ended = container->run({ "kill", "-TERM", openvpn });
-        QVERIFY2(ended.ok(), ended.text().constData());
+        QVERIFY2(ended.ok() || ended.text().contains("No such process"), ended.text().constData());
         QVERIFY2(QTest::qWaitFor([this] { return property("ActiveState") == QLatin1String("inactive"); },
                                  SystemdContainer::kWaitMs),
                  unitReport().constData());
-        QCOMPARE(property("Result"), QStringLiteral("success"));
+        QVERIFY2(property("Result") == QLatin1String("success"), unitReport().constData());
         const QStringList steps = lastStopNotifications();
         QCOMPARE(steps.first(), QStringLiteral("STOPPING=1, STATUS=Stopping"));
         QVERIFY2(steps.contains(kStopStep + QStringLiteral("restoring resolvers")), qPrintable(steps.join(u'\n')));
@@ -577,8 +579,8 @@ private slots:
 
         systemctl({ "stop", kUnit });
         QVERIFY2(property("ActiveState") == QLatin1String("failed"), unitReport().constData());
-        QCOMPARE(property("Result"), QStringLiteral("exit-code"));
-        QCOMPARE(property("ExecMainStatus"), QStringLiteral("2"));
+        QVERIFY2(property("Result") == QLatin1String("exit-code") && property("ExecMainStatus") == QLatin1String("2"),
+                 unitReport().constData());
         const QStringList steps = lastStopNotifications(QStringLiteral("Failed with result 'exit-code'."));
         QVERIFY2(steps.contains(kStopStep + QStringLiteral("restoring resolvers")), qPrintable(steps.join(u'\n')));
         QVERIFY2(steps.contains(kStopStep + QStringLiteral("done, gave up restoring resolvers")),
@@ -649,7 +651,7 @@ private slots:
         QCOMPARE(terminate.exitCode, 0);
         QCOMPARE(text(terminate.errors), QString());
         QCOMPARE(property("ActiveState"), QStringLiteral("inactive"));
-        QCOMPARE(property("Result"), QStringLiteral("success"));
+        QVERIFY2(property("Result") == QLatin1String("success"), unitReport().constData());
         QCOMPARE(property("ExecMainStatus"), QStringLiteral("0"));
         QCOMPARE(versionState(), QStringLiteral("is installed and not running"));
         QCOMPARE(lastStopNotifications(),
