@@ -84,7 +84,7 @@ void ServiceBase::setOutput(Output outText, Output errText)
 int ServiceBase::exec()
 {
     const QString form = args.value(1);
-    const QString latinName = QString::fromLatin1(name.toLatin1());
+    const QString latinName = printedName();
     if (isForm(form, "-i", "-install"))
         return install(args.value(2));
     if (isForm(form, "-u", "-uninstall"))
@@ -133,7 +133,7 @@ int ServiceBase::exec()
 
 int ServiceBase::install(const QString &account)
 {
-    const QString latinName = QString::fromLatin1(name.toLatin1());
+    const QString latinName = printedName();
     const ServiceUnit unit { name, programFilePath(), description };
     const bool installed = units.isInstalled(name);
     if (installed && units.isInstalledAs(unit)) {
@@ -145,9 +145,8 @@ int ServiceBase::install(const QString &account)
     const QString refusal = !account.isEmpty() ? QStringLiteral("The service runs as root under systemd: it takes no account.")
                             : unit.executablePath.isEmpty() ? QStringLiteral("The program's own file is not found.")
                                                             : units.refusalOf(unit);
-    const platform::Status registered =
-        refusal.isEmpty() ? units.install(unit) : platform::Status(platform::Failure::refused("install", refusal.toStdString()));
-    if (!registered) {
+    const platform::Status registered = refusal.isEmpty() ? units.install(unit) : platform::Status();
+    if (!refusal.isEmpty() || !registered) {
         err(QStringLiteral("The service %1 could not be installed\n").arg(latinName));
         if (!refusal.isEmpty())
             err(refusal + QLatin1Char('\n'));
@@ -165,7 +164,7 @@ int ServiceBase::install(const QString &account)
 
 int ServiceBase::uninstall()
 {
-    const QString latinName = QString::fromLatin1(name.toLatin1());
+    const QString latinName = printedName();
     if (!units.isInstalled(name)) {
         err(QStringLiteral("The service %1 is not installed\n").arg(latinName));
         explainUnavailable();
@@ -205,7 +204,7 @@ int ServiceBase::runOrStartTheUnit()
     }
     if (exitCode)
         return *exitCode;
-    err(QStringLiteral("The service %1 could not start\n").arg(QString::fromLatin1(name.toLatin1())));
+    err(QStringLiteral("The service %1 could not start\n").arg(printedName()));
     if (failure)
         explainFailure(*failure);
     explainUnavailable();

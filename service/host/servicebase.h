@@ -70,6 +70,8 @@ private:
     void notify(const QByteArrayList &lines);
     void explainFailure(const platform::Failure &failure);
     void explainUnavailable();
+    // The name as the forms print it: Latin-1.
+    QString printedName() const { return QString::fromLatin1(name.toLatin1()); }
 
     QString name;
     ServiceUnits &units;
