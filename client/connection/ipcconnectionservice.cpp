@@ -29,6 +29,13 @@ bool waitedCall(const std::function<QRemoteObjectPendingReply<bool>(IpcInterface
     return result;
 }
 
+// A call whose answer is read on the socket itself; the events that came
+// meanwhile are handled before it returns, as in the wait above.
+bool askedCall(const char *slotName)
+{
+    return IpcClient::ask(slotName, ConnectionService::kReplyTimeoutMs);
+}
+
 } // namespace
 
 bool IpcConnectionService::isReachable()
@@ -40,12 +47,12 @@ bool IpcConnectionService::isReachable()
 
 bool IpcConnectionService::flushDns()
 {
-    return waitedCall([](IpcInterfaceReplica &replica) { return replica.flushDns(); });
+    return askedCall("flushDns");
 }
 
 bool IpcConnectionService::clearSavedRoutes()
 {
-    return waitedCall([](IpcInterfaceReplica &replica) { return replica.clearSavedRoutes(); });
+    return askedCall("clearSavedRoutes");
 }
 
 bool IpcConnectionService::refreshKillSwitch(bool enabled)
@@ -60,12 +67,12 @@ bool IpcConnectionService::releaseKillSwitch()
 
 bool IpcConnectionService::isKillSwitchHeld()
 {
-    return waitedCall([](IpcInterfaceReplica &replica) { return replica.isKillSwitchHeld(); });
+    return askedCall("isKillSwitchHeld");
 }
 
 bool IpcConnectionService::isHeldBlockAnotherUsers()
 {
-    return waitedCall([](IpcInterfaceReplica &replica) { return replica.isHeldBlockAnotherUsers(); });
+    return askedCall("isHeldBlockAnotherUsers");
 }
 
 bool IpcConnectionService::restoreIpv6Routing()

@@ -4,7 +4,11 @@
 #include <QDebug>
 #include <QVariant>
 
+#include <cerrno>
 #include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include "common/ipc/promptsend.h"
 
@@ -21,6 +25,8 @@ constexpr quint16 kInvokeReplyPacket = 7;
 // serial number (negative for a call without an answer) and a property index.
 constexpr qsizetype kHeadBytes = 1024;
 constexpr qsizetype kTailBytes = 8;
+// A direct call looks at its deadline at least this often.
+constexpr int kLongestPollMs = 60000;
 
 void useProtocol(QDataStream &stream)
 {
@@ -37,7 +43,111 @@ BoundedCallSocket::BoundedCallSocket(quint32 maxMessageBytes, QObject *parent)
 
 qint64 BoundedCallSocket::bytesAvailable() const
 {
-    return QLocalSocket::bytesAvailable() + (answerDue() ? answers.size() - answerOffset : 0);
+    return QLocalSocket::bytesAvailable() + (forNode.size() - forNodeOffset)
+           + (answerDue() ? answers.size() - answerOffset : 0);
+}
+
+bool BoundedCallSocket::isIdle() const
+{
+    return state() == ConnectedState && bytesToWrite() == 0 && QLocalSocket::bytesAvailable() == 0 && answers.isEmpty()
+           && !refusing && heldLength.isEmpty() && outgoing.atBoundary() && incoming.atBoundary() && forNodeEndsWhole;
+}
+
+std::optional<QByteArray> BoundedCallSocket::callDirectly(QByteArrayView message,
+                                                          const std::function<bool(QByteArrayView)> &isAnswer,
+                                                          const QDeadlineTimer &deadline)
+{
+    if (!isIdle() || message.size() < qsizetype(sizeof(quint32))
+        || message.size() - qsizetype(sizeof(quint32)) > qsizetype(maxMessage))
+        return std::nullopt;
+    // The whole message goes before the wait; the socket sends what the
+    // kernel did not take at once.
+    if (writeData(message.data(), message.size()) != message.size())
+        return std::nullopt;
+    while (bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return std::nullopt;
+    }
+    const int descriptor = int(socketDescriptor());
+    QByteArray received;
+    bool lastLook = false;
+    for (;;) {
+        if (std::optional<QByteArray> answer = takeMessages(received, isAnswer)) {
+            keepForNode(received, true);
+            return answer;
+        }
+        // The node's messages are not all held here: past a bound, they wait
+        // in the socket for the node.
+        if (lastLook || state() != ConnectedState || forNode.size() - forNodeOffset > 2 * qsizetype(maxMessage))
+            break;
+        pollfd readable { descriptor, POLLIN, 0 };
+        const qint64 remainingMs = deadline.isForever() ? kLongestPollMs : deadline.remainingTime();
+        const int waitMs = int(qBound(qint64(0), remainingMs, qint64(kLongestPollMs)));
+        const int ready = ::poll(&readable, 1, waitMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            char bytes[16384];
+            const ssize_t count = ::recv(descriptor, bytes, sizeof bytes, MSG_DONTWAIT);
+            // At its end the socket reads the end again, and says so itself.
+            if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+            if (count > 0)
+                received.append(bytes, count);
+        }
+        lastLook = deadline.hasExpired();
+    }
+    keepForNode(received, received.isEmpty());
+    return std::nullopt;
+}
+
+std::optional<QByteArray> BoundedCallSocket::takeMessages(QByteArray &received,
+                                                          const std::function<bool(QByteArrayView)> &isAnswer)
+{
+    qsizetype at = 0;
+    std::optional<QByteArray> answer;
+    while (!answer && received.size() - at >= qsizetype(sizeof(quint32))) {
+        quint32 length = 0;
+        for (int i = 0; i < int(sizeof(quint32)); ++i)
+            length |= quint32(quint8(received[at + i])) << (8 * i);
+        if (length > maxMessage) {
+            qCritical().noquote() << QStringLiteral("IpcClient: the service sent a message of %1 bytes, more than the "
+                                                    "connection takes (%2 bytes); the connection is closed")
+                                         .arg(length)
+                                         .arg(maxMessage);
+            abort();
+            received.clear();
+            return std::nullopt;
+        }
+        const qsizetype end = at + qsizetype(sizeof(quint32)) + qsizetype(length);
+        if (end > received.size())
+            break;
+        const QByteArrayView body = QByteArrayView(received).sliced(at + qsizetype(sizeof(quint32)), length);
+        if (isAnswer(body))
+            answer = body.toByteArray();
+        else
+            keepForNode(QByteArrayView(received).sliced(at, end - at), true);
+        at = end;
+    }
+    received.remove(0, at);
+    return answer;
+}
+
+void BoundedCallSocket::keepForNode(QByteArrayView bytes, bool endsWhole)
+{
+    if (bytes.isEmpty())
+        return;
+    forNode.append(bytes);
+    forNodeEndsWhole = endsWhole;
+    announceReadable();
+}
+
+void BoundedCallSocket::announceReadable()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (bytesAvailable() > 0)
+            emit readyRead();
+    }, Qt::QueuedConnection);
 }
 
 qint64 BoundedCallSocket::writeData(const char *data, qint64 size)
@@ -146,10 +256,7 @@ void BoundedCallSocket::answerRefused()
         answer[i] = char((length >> (8 * i)) & 0xff);
     answers.append(answer);
     // Read from the event loop, like the service's own answers.
-    QMetaObject::invokeMethod(this, [this] {
-        if (answerDue())
-            emit readyRead();
-    }, Qt::QueuedConnection);
+    announceReadable();
 }
 
 qint64 BoundedCallSocket::readData(char *data, qint64 maxSize)
@@ -167,15 +274,25 @@ qint64 BoundedCallSocket::readData(char *data, qint64 maxSize)
     // With an answer waiting, the service's message under way is read to its
     // end and no further, so that the answer comes right behind it.
     const qint64 limit = answers.isEmpty() || incoming.atBoundary() ? maxSize : qMin(maxSize, incoming.partLeft());
-    const qint64 count = QLocalSocket::readData(data, limit);
+    qint64 count = 0;
+    // What a direct call read for the node came before anything still in
+    // the socket.
+    if (forNodeOffset < forNode.size()) {
+        count = qMin(limit, qint64(forNode.size() - forNodeOffset));
+        std::memcpy(data, forNode.constData() + forNodeOffset, size_t(count));
+        forNodeOffset += count;
+        if (forNodeOffset == forNode.size()) {
+            forNode.clear();
+            forNodeOffset = 0;
+            forNodeEndsWhole = true;
+        }
+    } else {
+        count = QLocalSocket::readData(data, limit);
+    }
     for (qint64 at = 0; at < count;)
         at += incoming.advance(data + at, count - at);
-    if (count > 0 && answerDue()) {
-        QMetaObject::invokeMethod(this, [this] {
-            if (answerDue())
-                emit readyRead();
-        }, Qt::QueuedConnection);
-    }
+    if (count > 0 && answerDue())
+        announceReadable();
     return count;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 #include "common/ipc/messageframing.h"
 
@@ -15,12 +20,30 @@ namespace corvel {
 // unanswered, is not sent: it is logged in words and answered here at once,
 // empty, as the service answers a call it refuses (false, 0, empty), and
 // the connection stays as it was.
+//
+// A caller may also send one message itself and read the socket for its
+// answer without an event loop (callDirectly); what else comes meanwhile is
+// kept whole, in order, for the remote-object node.
 class BoundedCallSocket : public QLocalSocket
 {
 public:
     explicit BoundedCallSocket(quint32 maxMessageBytes, QObject *parent = nullptr);
 
     qint64 bytesAvailable() const override;
+
+    // Connected, with nothing of the node's under way in either direction:
+    // no byte waiting to be sent or read, each side between two messages.
+    bool isIdle() const;
+    // Sends one whole message (its length first) and reads the socket until
+    // a message that isAnswer takes (given the bytes after its length),
+    // then answers those bytes. Only while isIdle(). Every other message
+    // that came first, and what came behind the answer, is the node's: it
+    // reads them from its thread's next turn on, before anything the socket
+    // gets later. Nothing when the message was not all sent, the answer did
+    // not come by the deadline, the service closed the connection, or a
+    // message was longer than the bound (the connection is then closed).
+    std::optional<QByteArray> callDirectly(QByteArrayView message, const std::function<bool(QByteArrayView)> &isAnswer,
+                                           const QDeadlineTimer &deadline);
 
 protected:
     qint64 writeData(const char *data, qint64 size) override;
@@ -33,6 +56,12 @@ private:
     void answerRefused();
     // An answer is handed out between two of the service's messages, whole.
     bool answerDue() const { return !answers.isEmpty() && (answerOffset > 0 || incoming.atBoundary()); }
+    // Read from the thread's next turn on, as the socket's own bytes are.
+    void announceReadable();
+    // Takes the whole messages at the front of received: the answer, or the
+    // node's. What is left is less than one message.
+    std::optional<QByteArray> takeMessages(QByteArray &received, const std::function<bool(QByteArrayView)> &isAnswer);
+    void keepForNode(QByteArrayView bytes, bool endsWhole);
 
     quint32 maxMessage;
     MessageFraming outgoing;
@@ -45,6 +74,11 @@ private:
     MessageFraming incoming;
     QByteArray answers;
     qsizetype answerOffset = 0;
+    // What a direct call read from the socket for the node, and whether it
+    // ends between two messages.
+    QByteArray forNode;
+    qsizetype forNodeOffset = 0;
+    bool forNodeEndsWhole = true;
 };
 
 } // namespace corvel

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
+#include <QHash>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QRemoteObjectPendingCall>
 #include <QThread>
@@ -11,8 +13,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <limits>
 
 #include "common/ipc/boundedcallsocket.h"
+#include "common/ipc/directcall.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "common/ipc/servicepeercheck.h"
 #include "platform/installation/installationlayout.h"
@@ -110,8 +114,8 @@ QString IpcClient::checkServiceNow(int waitMs)
     return verdict.reason;
 }
 
-QLocalSocket *IpcClient::openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
-                                           const QDeadlineTimer &deadline)
+BoundedCallSocket *IpcClient::openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
+                                                const QDeadlineTimer &deadline)
 {
     for (;;) {
         auto *socket = new BoundedCallSocket(maxMessageBytes, parent);
@@ -269,6 +273,73 @@ void IpcClient::withInterface(const std::function<void(const QSharedPointer<IpcI
     function(replica);
 }
 
+namespace {
+
+// The interface's name on the wire.
+QString interfaceName()
+{
+    const QMetaObject &meta = IpcInterfaceReplica::staticMetaObject;
+    return QString::fromLatin1(meta.classInfo(meta.indexOfClassInfo(QCLASSINFO_REMOTEOBJECT_TYPE)).value());
+}
+
+// A slot's number as the replica numbers its calls (among the slots the
+// contract declares, in their order), for the slots that take nothing; -1
+// for any other name.
+int slotNumber(const char *slotName)
+{
+    static const QHash<QByteArray, int> numbers = [] {
+        QHash<QByteArray, int> found;
+        const QMetaObject &meta = IpcInterfaceReplica::staticMetaObject;
+        int number = 0;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() != QMetaMethod::Slot)
+                continue;
+            if (method.parameterCount() == 0)
+                found.insert(method.name(), number);
+            ++number;
+        }
+        return found;
+    }();
+    return numbers.value(QByteArray::fromRawData(slotName, qsizetype(qstrlen(slotName))), -1);
+}
+
+} // namespace
+
+bool IpcClient::ask(const char *slotName, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    const QSharedPointer<IpcInterfaceReplica> replica = validInterface();
+    if (!replica) {
+        qWarning() << "IpcClient::withInterface(): Service is not running";
+        return false;
+    }
+    const int slot = slotNumber(slotName);
+    if (slot < 0) {
+        qCritical() << "IpcClient::ask(): the service has no slot" << slotName << "that takes nothing";
+        return false;
+    }
+    IpcClient *client = Instance();
+    BoundedCallSocket *socket = client->m_socket;
+    if (!socket || !socket->isIdle()) {
+        QRemoteObjectPendingReply<bool> reply;
+        return QMetaObject::invokeMethod(replica.data(), slotName, Qt::DirectConnection,
+                                         Q_RETURN_ARG(QRemoteObjectPendingReply<bool>, reply))
+            && reply.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))
+            && reply.error() == QRemoteObjectPendingCall::NoError && reply.returnValue();
+    }
+    static const QString object = interfaceName();
+    const qint32 serial = client->m_nextDirectSerial;
+    client->m_nextDirectSerial = serial == std::numeric_limits<qint32>::max() ? kFirstDirectSerial : serial + 1;
+    const auto isTheAnswer = [serial](QByteArrayView body) {
+        return DirectCall::readAnswer(body, object, serial).isTheAnswer;
+    };
+    const std::optional<QByteArray> answer =
+            socket->callDirectly(DirectCall::message(object, slot, serial), isTheAnswer, deadline);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return answer && DirectCall::readAnswer(*answer, object, serial).value;
+}
+
 std::optional<int> IpcClient::processNumber(const QVariant &answer)
 {
     if (answer.metaType() != QMetaType::fromType<int>() || answer.toInt() <= 0)
@@ -298,7 +369,7 @@ QSharedPointer<IpcProcessInterfaceReplica> IpcClient::CreatePrivilegedProcess()
     // The node serves this process alone and goes with its replica.
     const QDeadlineTimer deadline(waits().processReplicaMs);
     auto *node = new QRemoteObjectNode;
-    QLocalSocket *socket =
+    BoundedCallSocket *socket =
             openCheckedSocket(InstallationLayout::processSocketPath(*number), kMaxProcessMessageBytes, node, deadline);
     if (socket && awaitGreeting(*socket, deadline))
         node->addClientSideConnection(socket);

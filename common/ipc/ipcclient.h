@@ -20,6 +20,8 @@ class QRemoteObjectReplica;
 
 namespace corvel {
 
+class BoundedCallSocket;
+
 // A thread's connection to the privileged service: each thread that calls
 // the service holds its own node and replica, made on first use and destroyed
 // with the thread. Calls made while the service is down are lost without a
@@ -72,6 +74,16 @@ public:
     // handle deletes the replica, then its node.
     static QSharedPointer<IpcProcessInterfaceReplica> CreatePrivilegedProcess();
 
+    // Calls a slot of the service's interface that takes nothing and answers
+    // bool (by its name), and answers true only when the service answered
+    // true within the wait. The call is written and its answer read on this
+    // thread's socket itself, with no event loop while it waits; once the
+    // answer is in, the thread's events that came meanwhile are handled, as
+    // a wait in an event loop would have handled them before it returned.
+    // Through the replica while something of the node's is under way on the
+    // socket.
+    static bool ask(const char *slotName, int waitMs);
+
     // This thread's IKEv2 replica on the main pipe when the service answers
     // within the wait and the replica is valid, else null.
     static QSharedPointer<IpcIkev2InterfaceReplica> Ikev2Interface();
@@ -96,7 +108,7 @@ private:
     // A connected socket whose peer passed the check, child of parent, that
     // sends no call larger than the pipe's bound (BoundedCallSocket); tries
     // until the deadline. Null when none came.
-    static QLocalSocket *openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
+    static BoundedCallSocket *openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
                                            const QDeadlineTimer &deadline);
     // Hands a checked socket to this thread's node once the service greeted
     // it (a socket still waiting for that is kept for the next call); a node
@@ -106,8 +118,12 @@ private:
 
     QSharedPointer<IpcInterfaceReplica> m_interface;
     QSharedPointer<IpcIkev2InterfaceReplica> m_ikev2;
-    QPointer<QLocalSocket> m_socket;
+    QPointer<BoundedCallSocket> m_socket;
     bool m_nodeUsed = false;
+    // The serial numbers of calls made by ask, far from the replica's own
+    // (counted from 1), so that no answer is taken for the other's.
+    qint32 m_nextDirectSerial = kFirstDirectSerial;
+    static constexpr qint32 kFirstDirectSerial = 1 << 30;
 };
 
 } // namespace corvel

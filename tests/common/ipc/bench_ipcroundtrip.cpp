@@ -1,8 +1,8 @@
-// One bool slot of the service interface, called from a replica on a worker
-// thread to the recording service in another process over the local socket;
-// each call waits for its answer as the client's connection to the service
-// waits (waitForFinished: an event loop of the thread, which handles the
-// thread's other events meanwhile). The stand-in answers on the
+// One bool slot of the service interface, called on a worker thread to the
+// recording service in another process over the local socket, as the
+// client's connection calls it (IpcClient::ask: the answer read on the
+// socket, then the thread's events that came meanwhile handled). The
+// stand-in answers on the
 // thread that reads the connection, with the service's event dispatcher, as
 // the service answers such a call. Against it, in the same run, a raw
 // ping-pong over a Unix socket pair with a process that answers each
@@ -187,8 +187,7 @@ private slots:
                 [&] {
                     for (int i = 0; i < calls; ++i) {
                         const qint64 start = monotonicNs();
-                        QRemoteObjectPendingReply<bool> reply = service->flushDns();
-                        const bool answered = reply.waitForFinished(30000) && reply.returnValue();
+                        const bool answered = IpcClient::ask("flushDns", 30000);
                         const qint64 elapsed = monotonicNs() - start;
                         if (!answered) {
                             failure = QStringLiteral("flushDns call %1 of the block got no true answer").arg(i);

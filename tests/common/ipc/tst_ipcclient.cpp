@@ -12,11 +12,14 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <thread>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include "common/ipc/ipcclient.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
+#include "common/ipc/rep_ipc_interface_source.h"
 #include "recordingipcservice.h"
 #include "tests/support/buildpath.h"
 #include "workerthread.h"
@@ -512,6 +515,170 @@ private slots:
         QVERIFY(service.calls("setArguments").isEmpty());
         QCOMPARE(service.calls("processId").size(), 1);
         QCOMPARE(log.lines().filter("(1048576 bytes); it is not sent and fails").size(), 1);
+    }
+
+    // IpcClient::ask writes the call and reads its answer on the socket
+    // itself: each name reaches its own slot, once, and the slot's answer
+    // comes back; a name that is no slot taking nothing is refused here.
+    void askReachesTheSlotItNames_data()
+    {
+        QTest::addColumn<QByteArray>("slot");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("flushDns, true") << QByteArray("flushDns") << true;
+        QTest::newRow("flushDns, false") << QByteArray("flushDns") << false;
+        QTest::newRow("clearSavedRoutes") << QByteArray("clearSavedRoutes") << true;
+        QTest::newRow("isKillSwitchHeld") << QByteArray("isKillSwitchHeld") << true;
+        QTest::newRow("isHeldBlockAnotherUsers") << QByteArray("isHeldBlockAnotherUsers") << true;
+        QTest::newRow("stopNetworkCheck, the contract's last") << QByteArray("stopNetworkCheck") << true;
+    }
+    void askReachesTheSlotItNames()
+    {
+        QFETCH(QByteArray, slot);
+        QFETCH(bool, answer);
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        service.setAnswer(slot, IpcAnswer::value(answer));
+        ClientLog log;
+        WorkerThread worker;
+        bool answered = !answer;
+        QVERIFY(worker.run([&] { answered = IpcClient::ask(slot.constData(), 5000); }));
+        QCOMPARE(answered, answer);
+        QCOMPARE(service.calls().size(), 1);
+        QCOMPARE(service.calls(slot).size(), 1);
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void askRefusesWhatIsNoSlotTakingNothing_data()
+    {
+        QTest::addColumn<QByteArray>("slot");
+        QTest::newRow("no such slot") << QByteArray("flushEverything");
+        QTest::newRow("a slot that takes something") << QByteArray("refreshKillSwitch");
+        QTest::newRow("a signal") << QByteArray("wakeup");
+    }
+    void askRefusesWhatIsNoSlotTakingNothing()
+    {
+        QFETCH(QByteArray, slot);
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        ClientLog log;
+        WorkerThread worker;
+        bool answered = true;
+        QVERIFY(worker.run([&] { answered = IpcClient::ask(slot.constData(), 5000); }));
+        QVERIFY(!answered);
+        QVERIFY(service.calls().isEmpty());
+        QCOMPARE(log.lines().filter("IpcClient::ask(): the service has no slot").size(), 1);
+    }
+
+    // What the service sends while ask reads the socket (a signal, the
+    // answer to a call made before without waiting) reaches the replica
+    // from the thread's next turn on, whole and in order; the events that
+    // came meanwhile are handled before ask returns.
+    void askKeepsWhatCameMeanwhileForTheReplica()
+    {
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        service.setAnswer("routeAddList", IpcAnswer::value(7));
+        WorkerThread worker;
+        int wakeups = 0;
+        int wakeupsWhenAnswered = -1;
+        bool answered = false;
+        int added = -1;
+        bool heldAfter = true;
+        QVERIFY(worker.run([&] {
+            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface();
+            if (!replica)
+                return;
+            QObject::connect(replica.data(), &IpcInterfaceReplica::wakeup, replica.data(), [&wakeups] { ++wakeups; });
+            QRemoteObjectPendingReply<int> notWaited =
+                    replica->routeAddList(QStringLiteral("10.0.0.1"), { QStringLiteral("10.1.0.0/16") });
+            // The signal is in the socket before the call ask makes.
+            std::thread emitter([&service] {
+                service.emitOnService([](IpcInterfaceSource &source) { emit source.wakeup(); });
+            });
+            emitter.join();
+            QLocalSocket *socket = replica->node()->findChild<QLocalSocket *>();
+            pollfd readable { int(socket->socketDescriptor()), POLLIN, 0 };
+            ::poll(&readable, 1, 5000);
+            answered = IpcClient::ask("flushDns", 5000);
+            wakeupsWhenAnswered = wakeups;
+            added = notWaited.waitForFinished(5000) ? notWaited.returnValue() : -1;
+            service.setAnswer("isKillSwitchHeld", IpcAnswer::value(false));
+            QRemoteObjectPendingReply<bool> held = replica->isKillSwitchHeld();
+            heldAfter = !held.waitForFinished(5000) || held.returnValue();
+        }));
+        QVERIFY(answered);
+        QCOMPARE(wakeupsWhenAnswered, 1);
+        QCOMPARE(added, 7);
+        QVERIFY(!heldAfter);
+        QCOMPARE(service.calls("routeAddList").size(), 1);
+    }
+
+    // An answer that comes after ask stopped waiting is the replica's to
+    // drop: the connection carries the calls after it, both ways.
+    void askPastItsWaitLeavesTheConnectionWhole()
+    {
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        service.queueAnswer("flushDns", IpcAnswer::none());
+        ClientLog log;
+        WorkerThread worker;
+        bool late = true;
+        QVERIFY(worker.run([&] { late = IpcClient::ask("flushDns", 200); }));
+        QVERIFY(!late);
+        QCOMPARE(service.calls("flushDns").size(), 1);
+        service.release();
+        service.setAnswer("isKillSwitchHeld", IpcAnswer::value(true));
+        bool viaReplica = false;
+        bool asked = false;
+        QVERIFY(worker.run([&] {
+            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface();
+            if (!replica)
+                return;
+            QRemoteObjectPendingReply<bool> held = replica->isKillSwitchHeld();
+            viaReplica = held.waitForFinished(5000) && held.returnValue();
+            asked = IpcClient::ask("flushDns", 5000);
+        }));
+        QVERIFY(viaReplica);
+        QVERIFY(asked);
+        QCOMPARE(service.calls("flushDns").size(), 2);
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    // While something of the node's is under way on the socket (here the
+    // answer made at once to a refused call, not yet read), ask goes through
+    // the replica and still answers.
+    void askGoesThroughTheReplicaWhileTheSocketIsBusy()
+    {
+        RecordingIpcService service;
+        QVERIFY(service.listen());
+        const QStringList tooMany(200000, QStringLiteral("10.1.2.0/24"));
+        WorkerThread worker;
+        bool asked = false;
+        int added = -1;
+        QVERIFY(worker.run([&] {
+            const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface();
+            if (!replica)
+                return;
+            QRemoteObjectPendingReply<int> refused = replica->routeAddList(QStringLiteral("10.0.0.1"), tooMany);
+            asked = IpcClient::ask("flushDns", 5000);
+            added = refused.waitForFinished(5000) ? refused.returnValue() : -1;
+        }, 30000));
+        QVERIFY(asked);
+        QCOMPARE(added, 0);
+        QCOMPARE(service.calls("flushDns").size(), 1);
+        QVERIFY(service.calls("routeAddList").isEmpty());
+    }
+
+    void askWithoutServiceAnswersFalse()
+    {
+        const IpcClient::Waits waits { 300, 300, 300 };
+        ShortWaits shortWaits(waits);
+        ClientLog log;
+        WorkerThread worker;
+        bool asked = true;
+        QVERIFY(worker.run([&] { asked = IpcClient::ask("flushDns", 1000); }));
+        QVERIFY(!asked);
+        QCOMPARE(log.lines().filter("Service is not running").size(), 1);
     }
 
 private:
