@@ -74,6 +74,7 @@ std::optional<QByteArray> BoundedCallSocket::callDirectly(QByteArrayView message
     for (;;) {
         if (std::optional<QByteArray> answer = takeMessages(received, isAnswer)) {
             keepForNode(received, true);
+            announceReadable();
             return answer;
         }
         // The node's messages are not all held here: past a bound, they wait
@@ -98,6 +99,7 @@ std::optional<QByteArray> BoundedCallSocket::callDirectly(QByteArrayView message
         lastLook = deadline.hasExpired();
     }
     keepForNode(received, received.isEmpty());
+    announceReadable();
     return std::nullopt;
 }
 
@@ -139,11 +141,12 @@ void BoundedCallSocket::keepForNode(QByteArrayView bytes, bool endsWhole)
         return;
     forNode.append(bytes);
     forNodeEndsWhole = endsWhole;
-    announceReadable();
 }
 
 void BoundedCallSocket::announceReadable()
 {
+    if (bytesAvailable() == 0)
+        return;
     QMetaObject::invokeMethod(this, [this] {
         if (bytesAvailable() > 0)
             emit readyRead();

@@ -56,7 +56,8 @@ private:
     void answerRefused();
     // An answer is handed out between two of the service's messages, whole.
     bool answerDue() const { return !answers.isEmpty() && (answerOffset > 0 || incoming.atBoundary()); }
-    // Read from the thread's next turn on, as the socket's own bytes are.
+    // What waits to be read is read from the thread's next turn on, as the
+    // socket's own bytes are.
     void announceReadable();
     // Takes the whole messages at the front of received: the answer, or the
     // node's. What is left is less than one message.
