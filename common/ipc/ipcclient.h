@@ -109,7 +109,7 @@ private:
     // sends no call larger than the pipe's bound (BoundedCallSocket); tries
     // until the deadline. Null when none came.
     static BoundedCallSocket *openCheckedSocket(const QString &path, quint32 maxMessageBytes, QObject *parent,
-                                           const QDeadlineTimer &deadline);
+                                                const QDeadlineTimer &deadline);
     // Hands a checked socket to this thread's node once the service greeted
     // it (a socket still waiting for that is kept for the next call); a node
     // that lost its socket is replaced by a fresh one (with a fresh replica).

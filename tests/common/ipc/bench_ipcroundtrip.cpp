@@ -2,9 +2,8 @@
 // recording service in another process over the local socket, as the
 // client's connection calls it (IpcClient::ask: the answer read on the
 // socket, then the thread's events that came meanwhile handled). The
-// stand-in answers on the
-// thread that reads the connection, with the service's event dispatcher, as
-// the service answers such a call. Against it, in the same run, a raw
+// stand-in answers on the thread that reads the connection, with the
+// service's event dispatcher, as the service answers such a call. Against it, in the same run, a raw
 // ping-pong over a Unix socket pair with a process that answers each
 // message: the same bytes each way as one call and its answer (counted on
 // the replica's socket), each side blocking in read and write, nothing else. The two take turns in blocks, either going
