@@ -53,29 +53,27 @@ bool BoundedCallSocket::isIdle() const
            && !refusing && heldLength.isEmpty() && outgoing.atBoundary() && incoming.atBoundary() && forNodeEndsWhole;
 }
 
-std::optional<QByteArray> BoundedCallSocket::callDirectly(QByteArrayView message,
-                                                          const std::function<bool(QByteArrayView)> &isAnswer,
-                                                          const QDeadlineTimer &deadline)
+bool BoundedCallSocket::callDirectly(QByteArrayView message, const std::function<bool(QByteArrayView)> &takeAnswer,
+                                     const QDeadlineTimer &deadline)
 {
-    if (!isIdle() || message.size() < qsizetype(sizeof(quint32))
-        || message.size() - qsizetype(sizeof(quint32)) > qsizetype(maxMessage))
-        return std::nullopt;
+    if (!isIdle() || message.size() < kLengthFieldBytes || message.size() - kLengthFieldBytes > qsizetype(maxMessage))
+        return false;
     // The whole message goes before the wait; the socket sends what the
     // kernel did not take at once.
     if (writeData(message.data(), message.size()) != message.size())
-        return std::nullopt;
+        return false;
     while (bytesToWrite() > 0) {
         if (deadline.hasExpired() || !waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return std::nullopt;
+            return false;
     }
     const int descriptor = int(socketDescriptor());
     QByteArray received;
     bool lastLook = false;
     for (;;) {
-        if (std::optional<QByteArray> answer = takeMessages(received, isAnswer)) {
+        if (takeMessages(received, takeAnswer)) {
             keepForNode(received, true);
             announceReadable();
-            return answer;
+            return true;
         }
         // The node's messages are not all held here: past a bound, they wait
         // in the socket for the node.
@@ -100,18 +98,15 @@ std::optional<QByteArray> BoundedCallSocket::callDirectly(QByteArrayView message
     }
     keepForNode(received, received.isEmpty());
     announceReadable();
-    return std::nullopt;
+    return false;
 }
 
-std::optional<QByteArray> BoundedCallSocket::takeMessages(QByteArray &received,
-                                                          const std::function<bool(QByteArrayView)> &isAnswer)
+bool BoundedCallSocket::takeMessages(QByteArray &received, const std::function<bool(QByteArrayView)> &takeAnswer)
 {
     qsizetype at = 0;
-    std::optional<QByteArray> answer;
-    while (!answer && received.size() - at >= qsizetype(sizeof(quint32))) {
-        quint32 length = 0;
-        for (int i = 0; i < int(sizeof(quint32)); ++i)
-            length |= quint32(quint8(received[at + i])) << (8 * i);
+    bool answered = false;
+    while (!answered && received.size() - at >= kLengthFieldBytes) {
+        const quint32 length = messageLength(received.constData() + at);
         if (length > maxMessage) {
             qCritical().noquote() << QStringLiteral("IpcClient: the service sent a message of %1 bytes, more than the "
                                                     "connection takes (%2 bytes); the connection is closed")
@@ -119,20 +114,18 @@ std::optional<QByteArray> BoundedCallSocket::takeMessages(QByteArray &received,
                                          .arg(maxMessage);
             abort();
             received.clear();
-            return std::nullopt;
+            return false;
         }
-        const qsizetype end = at + qsizetype(sizeof(quint32)) + qsizetype(length);
+        const qsizetype end = at + kLengthFieldBytes + qsizetype(length);
         if (end > received.size())
             break;
-        const QByteArrayView body = QByteArrayView(received).sliced(at + qsizetype(sizeof(quint32)), length);
-        if (isAnswer(body))
-            answer = body.toByteArray();
-        else
+        answered = takeAnswer(QByteArrayView(received).sliced(at + kLengthFieldBytes, length));
+        if (!answered)
             keepForNode(QByteArrayView(received).sliced(at, end - at), true);
         at = end;
     }
     received.remove(0, at);
-    return answer;
+    return answered;
 }
 
 void BoundedCallSocket::keepForNode(QByteArrayView bytes, bool endsWhole)
@@ -254,9 +247,7 @@ void BoundedCallSocket::answerRefused()
     QDataStream out(&answer, QIODevice::WriteOnly);
     useProtocol(out);
     out << quint32(0) << kInvokeReplyPacket << name << serial << QVariant();
-    const quint32 length = quint32(answer.size()) - quint32(sizeof(quint32));
-    for (int i = 0; i < int(sizeof(quint32)); ++i)
-        answer[i] = char((length >> (8 * i)) & 0xff);
+    setMessageLength(answer);
     answers.append(answer);
     // Read from the event loop, like the service's own answers.
     announceReadable();

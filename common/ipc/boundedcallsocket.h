@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 #include "common/ipc/messageframing.h"
 
@@ -35,15 +34,15 @@ public:
     // no byte waiting to be sent or read, each side between two messages.
     bool isIdle() const;
     // Sends one whole message (its length first) and reads the socket until
-    // a message that isAnswer takes (given the bytes after its length),
-    // then answers those bytes. Only while isIdle(). Every other message
-    // that came first, and what came behind the answer, is the node's: it
-    // reads them from its thread's next turn on, before anything the socket
-    // gets later. Nothing when the message was not all sent, the answer did
-    // not come by the deadline, the service closed the connection, or a
-    // message was longer than the bound (the connection is then closed).
-    std::optional<QByteArray> callDirectly(QByteArrayView message, const std::function<bool(QByteArrayView)> &isAnswer,
-                                           const QDeadlineTimer &deadline);
+    // takeAnswer, given each message's bytes after its length, takes one as
+    // the answer (true). Only while isIdle(). Every other message that came
+    // first, and what came behind the answer, is the node's: it reads them
+    // from its thread's next turn on, before anything the socket gets later.
+    // False when the message was not all sent, no answer came by the
+    // deadline, the service closed the connection, or a message was longer
+    // than the bound (the connection is then closed).
+    bool callDirectly(QByteArrayView message, const std::function<bool(QByteArrayView)> &takeAnswer,
+                      const QDeadlineTimer &deadline);
 
 protected:
     qint64 writeData(const char *data, qint64 size) override;
@@ -59,9 +58,10 @@ private:
     // What waits to be read is read from the thread's next turn on, as the
     // socket's own bytes are.
     void announceReadable();
-    // Takes the whole messages at the front of received: the answer, or the
-    // node's. What is left is less than one message.
-    std::optional<QByteArray> takeMessages(QByteArray &received, const std::function<bool(QByteArrayView)> &isAnswer);
+    // Takes the whole messages at the front of received, each the node's
+    // until takeAnswer takes one; true once it did. What is left is the rest
+    // of the stream behind the answer, or less than one message.
+    bool takeMessages(QByteArray &received, const std::function<bool(QByteArrayView)> &takeAnswer);
     void keepForNode(QByteArrayView bytes, bool endsWhole);
 
     quint32 maxMessage;

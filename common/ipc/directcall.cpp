@@ -1,8 +1,9 @@
 #include "common/ipc/directcall.h"
 
 #include <QMetaType>
+#include <QtEndian>
 
-#include <type_traits>
+#include "common/ipc/messageframing.h"
 
 namespace corvel::DirectCall {
 
@@ -25,11 +26,8 @@ public:
     {
         if (bytes.size() - at < qsizetype(sizeof(T)))
             return false;
-        std::make_unsigned_t<T> raw = 0;
-        for (qsizetype i = 0; i < qsizetype(sizeof(T)); ++i)
-            raw |= std::make_unsigned_t<T>(quint8(bytes[at + i])) << (8 * i);
+        value = qFromLittleEndian<T>(bytes.data() + at);
         at += qsizetype(sizeof(T));
-        value = T(raw);
         return true;
     }
 
@@ -41,8 +39,7 @@ public:
         if (!take(length) || length != quint32(expected.size()) * 2 || bytes.size() - at < qsizetype(length))
             return false;
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            const char16_t unit = char16_t(quint8(bytes[at + 2 * i]) | (quint8(bytes[at + 2 * i + 1]) << 8));
-            if (unit != expected[i].unicode())
+            if (qFromLittleEndian<char16_t>(bytes.data() + at + 2 * i) != expected[i].unicode())
                 return false;
         }
         at += qsizetype(length);
@@ -64,13 +61,13 @@ QByteArray message(QStringView object, int slotNumber, qint32 serial)
     // first, the name as its length in bytes and UTF-16, no arguments.
     QByteArray bytes;
     const qsizetype nameBytes = object.size() * 2;
-    bytes.reserve(4 + 2 + 4 + nameBytes + 4 * 5);
+    bytes.reserve(kLengthFieldBytes + 2 + 4 + nameBytes + 4 * 5);
     const auto put = [&bytes](auto value) {
-        const auto raw = std::make_unsigned_t<decltype(value)>(value);
-        for (qsizetype i = 0; i < qsizetype(sizeof(raw)); ++i)
-            bytes.append(char((raw >> (8 * i)) & 0xff));
+        char field[sizeof(value)];
+        qToLittleEndian(value, field);
+        bytes.append(field, qsizetype(sizeof(value)));
     };
-    put(quint32(0));
+    put(quint32(0)); // the length, set below
     put(kInvokePacket);
     put(quint32(nameBytes));
     for (const QChar unit : object)
@@ -80,9 +77,7 @@ QByteArray message(QStringView object, int slotNumber, qint32 serial)
     put(quint32(0)); // the arguments: an empty list
     put(serial);
     put(kNoProperty);
-    const quint32 length = quint32(bytes.size()) - quint32(sizeof(quint32));
-    for (int i = 0; i < int(sizeof(quint32)); ++i)
-        bytes[i] = char((length >> (8 * i)) & 0xff);
+    setMessageLength(bytes);
     return bytes;
 }
 

@@ -331,13 +331,14 @@ bool IpcClient::ask(const char *slotName, int waitMs)
     static const QString object = interfaceName();
     const qint32 serial = client->m_nextDirectSerial;
     client->m_nextDirectSerial = serial == std::numeric_limits<qint32>::max() ? kFirstDirectSerial : serial + 1;
-    const auto isTheAnswer = [serial](QByteArrayView body) {
-        return DirectCall::readAnswer(body, object, serial).isTheAnswer;
+    DirectCall::Answer answer;
+    const auto takeAnswer = [&answer, serial](QByteArrayView body) {
+        answer = DirectCall::readAnswer(body, object, serial);
+        return answer.isTheAnswer;
     };
-    const std::optional<QByteArray> answer =
-            socket->callDirectly(DirectCall::message(object, slot, serial), isTheAnswer, deadline);
+    const bool answered = socket->callDirectly(DirectCall::message(object, slot, serial), takeAnswer, deadline);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return answer && DirectCall::readAnswer(*answer, object, serial).value;
+    return answered && answer.value;
 }
 
 std::optional<int> IpcClient::processNumber(const QVariant &answer)

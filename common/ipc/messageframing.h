@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QtEndian>
 #include <QtGlobal>
 
 namespace corvel {
@@ -10,6 +12,19 @@ namespace corvel {
 // program number and a short argument list on a process pipe).
 inline constexpr quint32 kMaxMainMessageBytes = 4u * 1024 * 1024;
 inline constexpr quint32 kMaxProcessMessageBytes = 1024u * 1024;
+
+// A message's length field: four bytes, least significant first.
+inline constexpr qsizetype kLengthFieldBytes = sizeof(quint32);
+inline quint32 messageLength(const char *field)
+{
+    return qFromLittleEndian<quint32>(field);
+}
+// Writes into the length field of a whole message (its first four bytes)
+// the length of what follows it.
+inline void setMessageLength(QByteArray &message)
+{
+    qToLittleEndian(quint32(message.size() - kLengthFieldBytes), message.data());
+}
 
 // Follows a stream of messages as the remote-object protocol frames them on
 // the local sockets: each a length (32 bits, least significant byte first,

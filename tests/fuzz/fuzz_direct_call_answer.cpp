@@ -29,9 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         out.setVersion(QDataStream::Qt_6_2);
         out.setByteOrder(QDataStream::LittleEndian);
         out << quint32(0) << quint16(7) << object << kSerial << QVariant(answerValue);
-        const quint32 length = quint32(answer.size() - 4);
-        for (int i = 0; i < 4; ++i)
-            answer[i] = char((length >> (8 * i)) & 0xff);
+        setMessageLength(answer);
         // Only after whole messages: the stream is cut where its last one ends.
         MessageFraming framing;
         qsizetype wholeEnd = 0;
@@ -45,19 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     bool found = false;
     bool value = false;
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        quint32 length = 0;
-        for (int i = 0; i < 4; ++i)
-            length |= quint32(quint8(stream[at + i])) << (8 * i);
-        if (length > kMaxMainMessageBytes || qsizetype(length) > stream.size() - at - 4)
+    for (qsizetype at = 0; at + kLengthFieldBytes <= stream.size();) {
+        const quint32 length = messageLength(stream.constData() + at);
+        if (length > kMaxMainMessageBytes || qsizetype(length) > stream.size() - at - kLengthFieldBytes)
             break;
-        const QByteArrayView body = QByteArrayView(stream).sliced(at + 4, length);
+        const QByteArrayView body = QByteArrayView(stream).sliced(at + kLengthFieldBytes, length);
         const DirectCall::Answer answer = DirectCall::readAnswer(body, object, kSerial);
         if (answer.isTheAnswer) {
             found = true;
             value = answer.value;
         }
-        at += 4 + qsizetype(length);
+        at += kLengthFieldBytes + qsizetype(length);
     }
     // A forged answer to the same call may come before the real one: the
     // last answer found is the well-formed one.
