@@ -111,7 +111,11 @@ private slots:
         if (succeeded)
             QCOMPARE(map.value("guid").toString(), kGuid);
 
-        const Ipv4InterfaceRow row = *m_table->ipv4InterfaceRow(kIndex);
+        // The row as the table holds it: a fault hides it from look-ups.
+        m_table->setFault(kIndex, Fault::None);
+        const std::optional<Ipv4InterfaceRow> found = m_table->ipv4InterfaceRow(kIndex);
+        QVERIFY(found);
+        const Ipv4InterfaceRow row = *found;
         QCOMPARE(!row.automaticMetric && row.metric == 1, metricOneAfter);
         if (!metricOneAfter && fault != Fault::Mismatch)
             QVERIFY(row.automaticMetric);
