@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -371,6 +372,9 @@ class TestServiceContainers : public QObject
 private slots:
     void initTestCase()
     {
+        // Every run's SSH chatter would bury a failure's own lines in a
+        // whole-suite log.
+        QLoggingCategory::setFilterRules(QStringLiteral("ky.servers.*.debug=false"));
         m_serverError = m_server.start();
         if (!m_serverError.isEmpty())
             return;

@@ -85,33 +85,30 @@ fi
 QStringList readPipeLines(const QString &path, int count, int timeoutMs)
 {
     QStringList lines;
+    // Opened for writing too, so the pipe always has a reader and a writer
+    // from the first line to the last: a stand-in that opens it while the one
+    // before is closing neither loses its line to a reader that saw the
+    // hang-up nor blocks on a pipe with no reader.
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return lines;
     QByteArray pending;
     const QDeadlineTimer deadline(timeoutMs);
-    // Each writer opens, writes one line and closes: the pipe is opened
-    // again after every hang-up until enough lines came.
     while (lines.size() < count && !deadline.hasExpired()) {
-        const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
-            break;
-        bool hungUp = false;
-        while (!hungUp && lines.size() < count && !deadline.hasExpired()) {
-            pollfd watch{fd, POLLIN, 0};
-            if (::poll(&watch, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0)
-                pending.append(buffer, got);
-            else if (got == 0 || (watch.revents & POLLHUP))
-                hungUp = true;
-            while (pending.contains('\n')) {
-                const qsizetype end = pending.indexOf('\n');
-                lines.append(QString::fromUtf8(pending.left(end)));
-                pending.remove(0, end + 1);
-            }
+        pollfd watch{fd, POLLIN, 0};
+        if (::poll(&watch, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            pending.append(buffer, got);
+        while (pending.contains('\n') && lines.size() < count) {
+            const qsizetype end = pending.indexOf('\n');
+            lines.append(QString::fromUtf8(pending.left(end)));
+            pending.remove(0, end + 1);
         }
-        ::close(fd);
     }
+    ::close(fd);
     return lines;
 }
 
