@@ -53,32 +53,77 @@ private:
     qsizetype at = 0;
 };
 
+// A whole message as the remote-object stream writes it: numbers least
+// significant byte first, a string as its length in bytes and UTF-16.
+class Writer
+{
+public:
+    Writer(quint16 kind, QStringView object, qsizetype restBytes)
+    {
+        bytes.reserve(kLengthFieldBytes + qsizetype(sizeof kind) + 4 + object.size() * 2 + restBytes);
+        put(quint32(0)); // the length, set by take()
+        put(kind);
+        put(quint32(object.size() * 2));
+        for (const QChar unit : object)
+            put(quint16(unit.unicode()));
+    }
+
+    template<typename T>
+    void put(T value)
+    {
+        char field[sizeof(T)];
+        qToLittleEndian(value, field);
+        bytes.append(field, qsizetype(sizeof(T)));
+    }
+
+    QByteArray take()
+    {
+        setMessageLength(bytes);
+        return std::move(bytes);
+    }
+
+private:
+    QByteArray bytes;
+};
+
 } // namespace
 
 QByteArray message(QStringView object, int slotNumber, qint32 serial)
 {
-    // As the replica's stream writes it: numbers least significant byte
-    // first, the name as its length in bytes and UTF-16, no arguments.
-    QByteArray bytes;
-    const qsizetype nameBytes = object.size() * 2;
-    bytes.reserve(kLengthFieldBytes + 2 + 4 + nameBytes + 4 * 5);
-    const auto put = [&bytes](auto value) {
-        char field[sizeof(value)];
-        qToLittleEndian(value, field);
-        bytes.append(field, qsizetype(sizeof(value)));
-    };
-    put(quint32(0)); // the length, set below
-    put(kInvokePacket);
-    put(quint32(nameBytes));
-    for (const QChar unit : object)
-        put(quint16(unit.unicode()));
-    put(kInvokeMetaMethod);
-    put(qint32(slotNumber));
-    put(quint32(0)); // the arguments: an empty list
-    put(serial);
-    put(kNoProperty);
-    setMessageLength(bytes);
-    return bytes;
+    Writer writer(kInvokePacket, object, 4 * 5);
+    writer.put(kInvokeMetaMethod);
+    writer.put(qint32(slotNumber));
+    writer.put(quint32(0)); // the arguments: an empty list
+    writer.put(serial);
+    writer.put(kNoProperty);
+    return writer.take();
+}
+
+std::optional<Call> readCall(QByteArrayView body, QStringView object)
+{
+    Reader reader(body);
+    quint16 kind = 0;
+    qint32 call = -1;
+    Call read;
+    quint32 arguments = 1;
+    qint32 property = 0;
+    if (reader.take(kind) && kind == kInvokePacket && reader.takeStringEqualTo(object) && reader.take(call)
+        && call == kInvokeMetaMethod && reader.take(read.slotNumber) && read.slotNumber >= 0 && reader.take(arguments)
+        && arguments == 0 && reader.take(read.serial) && read.serial >= 0 && reader.take(property) && property == kNoProperty
+        && reader.atEnd())
+        return read;
+    return std::nullopt;
+}
+
+QByteArray answer(QStringView object, qint32 serial, bool value)
+{
+    // The answer is a variant: its type, whether it is null, then its value.
+    Writer writer(kInvokeReplyPacket, object, 4 + 4 + 1 + 1);
+    writer.put(serial);
+    writer.put(quint32(QMetaType::Bool));
+    writer.put(quint8(0));
+    writer.put(quint8(value ? 1 : 0));
+    return writer.take();
 }
 
 Answer readAnswer(QByteArrayView body, QStringView object, qint32 serial)

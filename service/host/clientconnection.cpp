@@ -7,6 +7,7 @@
 #include "service/host/ipcinterfacefront.h"
 #include "service/host/ikev2front.h"
 #include "service/ipc/boundedmessagedevice.h"
+#include "service/ipc/directanswers.h"
 #include "service/ipc/ipcserver.h"
 #include "service/ipc/remoteobjectsgate.h"
 
@@ -51,6 +52,9 @@ public:
                 connection, settings.maxMessageBytes, [&gate](QByteArrayView body) { return gate.admits(body); },
                 host.get());
         connection = -1;
+        directAnswers = std::make_unique<DirectAnswers>(front, IpcInterfaceSource::staticMetaObject);
+        const DirectAnswers *answers = directAnswers.get();
+        device->answerDirectly([answers](QByteArrayView body) { return answers->answer(body); });
         host->addHostSideConnection(device);
         host->enableRemoting(front);
         host->enableRemoting(ikev2Front);
@@ -71,6 +75,8 @@ private:
     const ClientConnection::Settings &settings;
     const std::atomic<bool> &going;
     ClientConnection *owner;
+    // Outlives the host and the device that asks it.
+    std::unique_ptr<DirectAnswers> directAnswers;
     std::unique_ptr<QRemoteObjectHost> host;
     IpcIkev2Front *ikev2Front = nullptr;
 };

@@ -129,13 +129,23 @@ qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
     if (!isOpen() || descriptor < 0 || refused || oversize)
         return -1;
     qint64 sent = 0;
+    if (!queueOut(data, size, &sent))
+        return -1;
+    if (sent > 0)
+        emit bytesWritten(sent);
+    return size;
+}
+
+bool BoundedMessageDevice::queueOut(const char *data, qint64 size, qint64 *sentNow)
+{
+    qint64 sent = 0;
     // An answer leaves at once: the caller waits for it. What the kernel
     // cannot take waits here, in order.
     if (unsent.isEmpty()) {
         const ssize_t now = ::send(descriptor, data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (now < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             QTimer::singleShot(0, this, &BoundedMessageDevice::end);
-            return -1;
+            return false;
         }
         sent = qMax<qint64>(now, 0);
     }
@@ -143,15 +153,14 @@ qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
         if (unsent.size() + (size - sent) > kMaxUnsentBytes) {
             qWarning().noquote() << "Closing a client connection: it leaves its answers unread";
             QTimer::singleShot(0, this, &BoundedMessageDevice::end);
-            return -1;
+            return false;
         }
         unsent.append(data + sent, qsizetype(size - sent));
         if (writable)
             writable->setEnabled(true);
     }
-    if (sent > 0)
-        emit bytesWritten(sent);
-    return size;
+    *sentNow = sent;
+    return true;
 }
 
 void BoundedMessageDevice::flush()
@@ -192,7 +201,7 @@ void BoundedMessageDevice::emptyHeld()
     checkedEnd = 0;
 }
 
-BoundedMessageDevice::Received BoundedMessageDevice::receive(qint64 wanted)
+BoundedMessageDevice::Received BoundedMessageDevice::receive(qint64 wanted, qint64 *taken)
 {
     if (readOffset > 0) {
         held.remove(0, readOffset);
@@ -212,7 +221,8 @@ BoundedMessageDevice::Received BoundedMessageDevice::receive(qint64 wanted)
     do {
         got = ::recvmsg(descriptor, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
-    held.resize(start + qsizetype(qMax<ssize_t>(got, 0)));
+    *taken = qMax<ssize_t>(got, 0);
+    held.resize(start + qsizetype(*taken));
     if (got == 0)
         return Received::Ended;
     if (got < 0)
@@ -243,8 +253,8 @@ void BoundedMessageDevice::pull()
     bool ended = false;
     while (heldBytes() < holdLimit()) {
         const qint64 wanted = qMin(kSocketReadChunk, holdLimit() - heldBytes());
-        const qint64 heldBefore = heldBytes();
-        const Received received = receive(wanted);
+        qint64 taken = 0;
+        const Received received = receive(wanted, &taken);
         if (received == Received::Foreign) {
             qWarning().noquote() << "Closing a client connection: bytes came from a process other than the one that connected";
             refuse(false);
@@ -260,7 +270,7 @@ void BoundedMessageDevice::pull()
         // where another sender's bytes begin): asking again now would only
         // answer "nothing yet", a system call on every call's way; anything
         // left wakes the notifier on the next turn.
-        if (heldBytes() - heldBefore < wanted)
+        if (taken < wanted)
             break;
     }
     // Full: the socket waits in the kernel until the host reads.
@@ -290,7 +300,18 @@ bool BoundedMessageDevice::takeWholeMessages()
             refuse(false);
             return false;
         }
+        const bool hostReadAllBefore = checkedEnd == readOffset;
         checkedEnd += qsizetype(sizeof(quint32) + length);
+        if (direct && hostReadAllBefore) {
+            if (const std::optional<QByteArray> answer = direct(body)) {
+                readOffset = checkedEnd;
+                if (readOffset == held.size())
+                    emptyHeld();
+                qint64 sent = 0;
+                if (!queueOut(answer->constData(), answer->size(), &sent))
+                    return false;
+            }
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalSocket;
 class QSocketNotifier;
@@ -35,6 +36,9 @@ class BoundedMessageDevice : public QIODevice
 public:
     // Whether one message, after its length, may reach the host.
     using MessageCheck = std::function<bool(QByteArrayView body)>;
+    // The whole answer to one admitted message, when it is a call answered
+    // without the host (DirectAnswers); nothing leaves it to the host.
+    using DirectAnswer = std::function<std::optional<QByteArray>(QByteArrayView body)>;
 
     // Takes the connected descriptor over (see takeConnection);
     // maxMessageBytes counts the bytes after the length.
@@ -46,6 +50,11 @@ public:
     qint64 bytesToWrite() const override;
     bool waitForBytesWritten(int msecs) override;
     void close() override;
+
+    // A call answered without the host is answered as soon as it is whole,
+    // when the host has read every message before it; it never reaches the
+    // host, and its answer follows every answer the host wrote before.
+    void answerDirectly(DirectAnswer answerer) { direct = std::move(answerer); }
 
     // True once a message over the bound closed the connection.
     bool refusedOversize() const { return oversize; }
@@ -77,10 +86,13 @@ protected:
 private:
     enum class Received { Bytes, Nothing, Foreign, Ended };
     void pull();
-    Received receive(qint64 wanted);
+    Received receive(qint64 wanted, qint64 *taken);
     // False when a length over the bound or a refused message arrived.
     bool takeWholeMessages();
     void flush();
+    // Sends what the kernel takes now and keeps the rest, in order; false
+    // when the connection must end.
+    bool queueOut(const char *data, qint64 size, qint64 *sentNow);
     void refuse(bool oversizeMessage);
     void end();
     void announceDisconnect();
@@ -94,6 +106,7 @@ private:
     std::unique_ptr<QSocketNotifier> writable;
     quint32 maxMessage;
     MessageCheck check;
+    DirectAnswer direct;
     // The process that connected, as the kernel recorded it at connect().
     qint64 peerProcess = -1;
     quint32 peerUser = 0;

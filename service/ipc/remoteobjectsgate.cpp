@@ -251,13 +251,21 @@ bool readArgument(StreamReader &in, QMetaType type, qsizetype maxChars)
 
 } // namespace
 
+QList<QMetaMethod> RemoteObjectsGate::slotsOf(const QMetaObject &source)
+{
+    QList<QMetaMethod> found;
+    for (int index = source.methodOffset(); index < source.methodCount(); ++index) {
+        const QMetaMethod method = source.method(index);
+        if (method.methodType() == QMetaMethod::Slot || method.methodType() == QMetaMethod::Method)
+            found << method;
+    }
+    return found;
+}
+
 RemoteObjectsGate::ObjectRules RemoteObjectsGate::rulesOf(const QString &name, const QMetaObject &source)
 {
     ObjectRules rules { name, {} };
-    for (int index = source.methodOffset(); index < source.methodCount(); ++index) {
-        const QMetaMethod method = source.method(index);
-        if (method.methodType() != QMetaMethod::Slot && method.methodType() != QMetaMethod::Method)
-            continue;
+    for (const QMetaMethod &method : slotsOf(source)) {
         QList<QMetaType> parameters;
         for (int parameter = 0; parameter < method.parameterCount(); ++parameter)
             parameters << method.parameterMetaType(parameter);

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QMetaMethod>
 #include <QMetaType>
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
     // The rules of a source class the contract generates, as the host
     // numbers its slots (those the class declares, in their order).
     static ObjectRules rulesOf(const QString &name, const QMetaObject &source);
+    // The slots of such a class, in the host's numbering.
+    static QList<QMetaMethod> slotsOf(const QMetaObject &source);
 
     explicit RemoteObjectsGate(QList<ObjectRules> objects);
 

@@ -1,6 +1,6 @@
-// The call a direct caller writes, against what Qt's own stream writes for
-// the same call, and the reading of its answer, against answers Qt's stream
-// writes and damaged ones.
+// The call a direct caller writes and the answer the service writes, against
+// what Qt's own stream writes for them, and the reading of both, against
+// what Qt's stream writes and damaged messages.
 #include <QTest>
 
 #include <QDataStream>
@@ -28,6 +28,16 @@ QByteArray answerBody(quint16 kind, const QString &object, qint32 serial, const 
     return body;
 }
 
+// A call's bytes after its length, as a replica's stream writes them.
+QByteArray callBody(const QString &object, qint32 call, qint32 slot, const QVariantList &arguments, qint32 serial,
+                    qint32 property)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    useProtocol(out) << quint16(6) << object << call << slot << arguments << serial << property;
+    return body;
+}
+
 } // namespace
 
 class TestDirectCall : public QObject
@@ -44,6 +54,57 @@ private slots:
         expected[0] = char(length & 0xff);
         expected[1] = char((length >> 8) & 0xff);
         QCOMPARE(DirectCall::message(u"IpcInterface", 4, 1073741825).toHex(), expected.toHex());
+    }
+
+    void answerIsTheHostsAnswer_data()
+    {
+        QTest::addColumn<bool>("value");
+        QTest::newRow("true") << true;
+        QTest::newRow("false") << false;
+    }
+    void answerIsTheHostsAnswer()
+    {
+        QFETCH(bool, value);
+        const QByteArray body = answerBody(7, QStringLiteral("IpcInterface"), 1073741825, QVariant(value));
+        QByteArray expected(4, '\0');
+        expected[0] = char(body.size());
+        QCOMPARE(DirectCall::answer(u"IpcInterface", 1073741825, value).toHex(), (expected + body).toHex());
+    }
+
+    void readCall_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("serial");
+        const QString object = QStringLiteral("IpcInterface");
+        const QByteArray call = callBody(object, 0, 4, {}, 77, -1);
+        QTest::newRow("a call that takes nothing") << call << 4 << 77;
+        QTest::newRow("the first slot, serial 0") << callBody(object, 0, 0, {}, 0, -1) << 0 << 0;
+        QTest::newRow("as the direct caller writes it")
+                << DirectCall::message(object, 9, 1073741830).mid(4) << 9 << 1073741830;
+        QTest::newRow("with an argument") << callBody(object, 0, 4, { QVariant(1) }, 77, -1) << -1 << -1;
+        QTest::newRow("a property written") << callBody(object, 1, 4, {}, 77, -1) << -1 << -1;
+        QTest::newRow("a property index") << callBody(object, 0, 4, {}, 77, 0) << -1 << -1;
+        QTest::newRow("no answer waited for") << callBody(object, 0, 4, {}, -1, -1) << -1 << -1;
+        QTest::newRow("a negative slot") << callBody(object, 0, -1, {}, 77, -1) << -1 << -1;
+        QTest::newRow("another object") << callBody(QStringLiteral("IpcIkev2Interface"), 0, 4, {}, 77, -1) << -1 << -1;
+        QTest::newRow("a byte after the call") << call + '\0' << -1 << -1;
+        QTest::newRow("cut off") << call.chopped(1) << -1 << -1;
+        QTest::newRow("an answer") << answerBody(7, object, 77, QVariant(true)) << -1 << -1;
+        QTest::newRow("empty") << QByteArray() << -1 << -1;
+        QTest::newRow("the name's length past the end") << QByteArray::fromHex("0600ffffff7f4900") << -1 << -1;
+    }
+    void readCall()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, slot);
+        QFETCH(int, serial);
+        const std::optional<DirectCall::Call> call = DirectCall::readCall(body, u"IpcInterface");
+        QCOMPARE(call.has_value(), slot >= 0);
+        if (call) {
+            QCOMPARE(call->slotNumber, slot);
+            QCOMPARE(call->serial, qint32(serial));
+        }
     }
 
     void readAnswer_data()

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +238,95 @@ private slots:
             received += device->readAll();
         }
         QVERIFY(received == sent);
+    }
+
+    // Stands for the quick questions: a message of 'q's is answered by the
+    // device itself, with "answer" and the message's length.
+    void answerQuestions()
+    {
+        device->answerDirectly([](QByteArrayView body) -> std::optional<QByteArray> {
+            if (!body.startsWith('q'))
+                return std::nullopt;
+            return "answer " + QByteArray::number(body.size()) + ";";
+        });
+    }
+
+    // What reaches the client within a moment, up to `expected` bytes.
+    QByteArray answersReceived(qsizetype expected)
+    {
+        QByteArray received;
+        const QDeadlineTimer enough(expected > 0 ? 5000 : 300);
+        while (received.size() < qMax<qsizetype>(expected, 1) && !enough.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            client->waitForReadyRead(10);
+            received += client->readAll();
+        }
+        return received;
+    }
+
+    void directAnswers_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<QByteArray>("passed");
+        QTest::addColumn<QByteArray>("answered");
+
+        const QByteArray small = message(10);
+        const QByteArray question = message(5, 'q');
+        const QByteArray answer = "answer 5;";
+        QTest::newRow("a question alone") << QList<QByteArray> { question } << QByteArray() << answer;
+        QTest::newRow("a question after a message the host read")
+                << QList<QByteArray> { small, question } << small << answer;
+        // The host answers in order what it has not read yet.
+        QTest::newRow("a question behind a message the host has not read")
+                << QList<QByteArray> { small + question } << small + question << QByteArray();
+        QTest::newRow("a message behind a question") << QList<QByteArray> { question + small } << small << answer;
+        QTest::newRow("two questions at once") << QList<QByteArray> { question + question } << QByteArray()
+                                               << answer + answer;
+        QTest::newRow("a message the answerer leaves")
+                << QList<QByteArray> { message(5, 'p') } << message(5, 'p') << QByteArray();
+        // The gate judges first: a refused message is never answered.
+        QTest::newRow("a question the check refuses")
+                << QList<QByteArray> { message(5, 'r') } << QByteArray() << QByteArray();
+    }
+
+    void directAnswers()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QByteArray, passed);
+        QFETCH(QByteArray, answered);
+        answerQuestions();
+        if (writes.first().mid(4, 1) == "r")
+            QTest::ignoreMessage(QtWarningMsg, kRefused);
+        QByteArray received;
+        for (const QByteArray &bytes : writes) {
+            client->write(bytes);
+            QVERIFY(client->waitForBytesWritten(5000));
+            received += drain();
+        }
+        QCOMPARE(received, passed);
+        QCOMPARE(answersReceived(answered.size()), answered);
+    }
+
+    // A question's answer follows the host's answers still waiting for room
+    // in the socket.
+    void directAnswerFollowsTheHostsUnsentAnswers()
+    {
+        answerQuestions();
+        const QByteArray large(8 * 1024 * 1024, 'l');
+        QCOMPARE(device->write(large), qint64(large.size()));
+        QVERIFY(device->bytesToWrite() > 0);
+        client->write(message(5, 'q'));
+        QVERIFY(client->waitForBytesWritten(5000));
+        const QByteArray expected = large + "answer 5;";
+        QByteArray received;
+        const QDeadlineTimer hangGuard(60000);
+        while (received.size() < expected.size() && !hangGuard.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            client->waitForReadyRead(10);
+            received += client->readAll();
+        }
+        QCOMPARE(received.size(), expected.size());
+        QVERIFY(received == expected);
     }
 
     // The caller waits for each answer: one written to the device is in the

@@ -20,8 +20,10 @@
 #include "platform/installation/installationlayout.h"
 #include "service/ipc/boundedmessagedevice.h"
 #include "service/ipc/clientlimits.h"
+#include "service/ipc/directanswers.h"
 #include "service/ipc/remoteobjectsgate.h"
 
+using corvel::DirectAnswers;
 using corvel::RemoteObjectsGate;
 
 namespace corvel::ipctest {
@@ -42,9 +44,13 @@ class PipeListener
 {
 public:
     PipeListener(QObject *source, const RecordingIpcService::PeerCheck &peerCheck, quint32 maxMessageBytes,
-                 const RemoteObjectsGate &gate)
+                 const RemoteObjectsGate &gate, const QMetaObject *directContract = nullptr)
         : m_source(source), m_peerCheck(peerCheck), m_maxMessageBytes(maxMessageBytes), m_gate(gate)
     {
+        // The main interface's quick questions are answered as the service
+        // answers them, without the host.
+        if (directContract)
+            m_directAnswers = std::make_unique<DirectAnswers>(source, *directContract);
         m_server.setSocketOptions(QLocalServer::WorldAccessOption);
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { acceptPending(); });
     }
@@ -67,9 +73,12 @@ private:
             }
             // The service's own gate: the client's calls must pass it.
             const RemoteObjectsGate &gate = m_gate;
-            m_host.addHostSideConnection(new BoundedMessageDevice(
-                    BoundedMessageDevice::takeConnection(socket), m_maxMessageBytes,
-                    [&gate](QByteArrayView body) { return gate.admits(body); }, &m_server));
+            auto *device = new BoundedMessageDevice(BoundedMessageDevice::takeConnection(socket), m_maxMessageBytes,
+                                                    [&gate](QByteArrayView body) { return gate.admits(body); },
+                                                    &m_server);
+            if (const DirectAnswers *answers = m_directAnswers.get())
+                device->answerDirectly([answers](QByteArrayView body) { return answers->answer(body); });
+            m_host.addHostSideConnection(device);
             if (!m_published)
                 m_published = m_host.enableRemoting(m_source);
         }
@@ -79,6 +88,7 @@ private:
     RecordingIpcService::PeerCheck m_peerCheck;
     const quint32 m_maxMessageBytes;
     const RemoteObjectsGate &m_gate;
+    std::unique_ptr<DirectAnswers> m_directAnswers;
     QLocalServer m_server;
     QRemoteObjectHost m_host;
     bool m_published = false;
@@ -382,7 +392,7 @@ bool RecordingIpcService::listen()
         core->service = std::make_unique<RecordingServiceInterface>(core->recorder, 0);
         core->serviceListener =
                 std::make_unique<PipeListener>(core->service.get(), core->peerCheck, ClientLimits().maxMainMessageBytes,
-                                               RemoteObjectsGate::mainInterface());
+                                               RemoteObjectsGate::mainInterface(), &IpcInterfaceSource::staticMetaObject);
         listening = core->serviceListener->listen(servicePipeName());
     }, Qt::BlockingQueuedConnection);
     return listening;
