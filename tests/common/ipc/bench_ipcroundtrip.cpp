@@ -3,18 +3,23 @@
 // client's connection calls it (IpcClient::ask: the answer read on the
 // socket, then the thread's events that came meanwhile handled). The
 // stand-in answers on the thread that reads the connection, with the
-// service's event dispatcher, as the service answers such a call. Against it, in the same run, a raw
-// ping-pong over a Unix socket pair with a process that answers each
-// message: the same bytes each way as one call and its answer (counted on
-// the replica's socket), each side blocking in read and write, nothing else. The two take turns in blocks, either going
-// first, and the figure is the median of the blocks' ratios of the medians
-// (goal: 2 or less), beside each side's median and 99th percentile.
+// service's event dispatcher, as the service answers such a call (by the
+// connection's device, DirectAnswers). Against it, in the same run and on the
+// same worker thread, a raw ping-pong over a Unix socket pair with a process
+// that answers each message: the same bytes each way as one call and its
+// answer (counted on the replica's socket), each side blocking in read and
+// write, nothing else. The two take turns in blocks, either going first, and
+// the figure is the median of the blocks' ratios of the medians (goal: 2 or
+// less), beside each side's median and 99th percentile, and what each side
+// of either spends on a CPU per round trip (from the threads' schedstat).
 
 #include <QTest>
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -58,6 +63,36 @@ qint64 monotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+// Time on a CPU, in nanoseconds, of the threads whose schedstat files are
+// given (the first number of each), 0 for any that cannot be read.
+qint64 cpuNs(const QStringList &schedstatFiles)
+{
+    qint64 total = 0;
+    for (const QString &path : schedstatFiles) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            total += file.readLine().split(' ').value(0).toLongLong();
+    }
+    return total;
+}
+
+// Every thread of a process.
+QStringList threadsOf(qint64 pid)
+{
+    QStringList files;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        files << tasks + '/' + thread + QStringLiteral("/schedstat");
+    return files;
+}
+
+// The CPU time of both sides of a block of round trips, per round trip.
+struct SideCosts
+{
+    double callerUs = 0;
+    double peerUs = 0;
+};
 
 template <typename T>
 T percentile(QList<T> values, double fraction)
@@ -136,6 +171,7 @@ public:
     }
 
     bool isReady() const { return m_fd >= 0; }
+    pid_t pid() const { return m_pid; }
 
     // One message and its answer, in nanoseconds; nothing when the peer is gone.
     std::optional<qint64> roundTrip()
@@ -181,9 +217,13 @@ private slots:
         // Blocks of calls, each answered before the next; the failure names
         // the call that got no answer.
         QString failure;
+        const QStringList callerThread { QStringLiteral("/proc/thread-self/schedstat") };
+        qint64 callerCpuNs = 0;
         const auto callBlock = [&](int calls, QList<qint64> *roundTripsNs) {
             return worker.run(
                 [&] {
+                    const qint64 cpuBefore = cpuNs(callerThread);
+                    const auto counted = qScopeGuard([&] { callerCpuNs = cpuNs(callerThread) - cpuBefore; });
                     for (int i = 0; i < calls; ++i) {
                         const qint64 start = monotonicNs();
                         const bool answered = IpcClient::ask("flushDns", 30000);
@@ -233,29 +273,53 @@ private slots:
         RawPeer raw(requestBytes, replyBytes);
         QVERIFY2(raw.isReady(), "no socket pair or no process to answer it");
         QString rawFailure;
+        // On the same thread as the calls, so that both sides of a pair wait
+        // and wake alike.
         const auto rawBlock = [&](int calls, QList<qint64> *roundTripsNs) {
-            for (int i = 0; i < calls; ++i) {
-                const std::optional<qint64> elapsed = raw.roundTrip();
-                if (!elapsed) {
-                    rawFailure = QStringLiteral("raw ping-pong %1 of the block got no answer").arg(i);
-                    return false;
-                }
-                if (roundTripsNs)
-                    *roundTripsNs << *elapsed;
-            }
-            return true;
+            return worker.run(
+                           [&] {
+                               const qint64 cpuBefore = cpuNs(callerThread);
+                               const auto counted
+                                       = qScopeGuard([&] { callerCpuNs = cpuNs(callerThread) - cpuBefore; });
+                               for (int i = 0; i < calls; ++i) {
+                                   const std::optional<qint64> elapsed = raw.roundTrip();
+                                   if (!elapsed) {
+                                       rawFailure = QStringLiteral("raw ping-pong %1 of the block got no answer").arg(i);
+                                       return;
+                                   }
+                                   if (roundTripsNs)
+                                       *roundTripsNs << *elapsed;
+                               }
+                           },
+                           300000)
+                && rawFailure.isEmpty();
         };
         QVERIFY2(rawBlock(kWarmUpCalls, nullptr), qPrintable(rawFailure));
 
         const int calls = callsPerBlock();
         QList<qint64> ipcNs, rawNs;
         QList<double> ratios;
+        // Each side's time on a CPU per round trip, summed over the blocks.
+        SideCosts ipcCost, rawCost;
+        const QStringList serviceThreads = threadsOf(m_service.processId());
+        const QStringList rawPeerThreads = threadsOf(raw.pid());
+        const auto measured = [&](SideCosts &cost, const QStringList &peerThreads, const std::function<bool()> &block) {
+            const qint64 peerBefore = cpuNs(peerThreads);
+            if (!block())
+                return false;
+            cost.callerUs += double(callerCpuNs) / 1e3 / calls / blocks();
+            cost.peerUs += double(cpuNs(peerThreads) - peerBefore) / 1e3 / calls / blocks();
+            return true;
+        };
         for (int block = 0; block < blocks(); ++block) {
             QList<qint64> ipcBlock, rawBlockNs;
             const auto measureIpc = [&] {
-                return callBlock(calls, &ipcBlock) && failure.isEmpty();
+                return measured(ipcCost, serviceThreads,
+                                [&] { return callBlock(calls, &ipcBlock) && failure.isEmpty(); });
             };
-            const auto measureRaw = [&] { return rawBlock(calls, &rawBlockNs); };
+            const auto measureRaw = [&] {
+                return measured(rawCost, rawPeerThreads, [&] { return rawBlock(calls, &rawBlockNs); });
+            };
             bool measured = false;
             if (block % 2 == 0)
                 measured = measureIpc() && measureRaw();
@@ -277,6 +341,10 @@ private slots:
               percentile(ipcNs, 0.5) / 1e3, percentile(ipcNs, 0.99) / 1e3, percentile(rawNs, 0.5) / 1e3,
               percentile(rawNs, 0.99) / 1e3, percentile(ratios, 0.5), static_cast<long long>(ratios.size()),
               loadAverage.constData());
+        // Hop by hop: what each side spends on a CPU per round trip (the rest
+        // of the round trip is the wake-ups between them).
+        qInfo("time on a CPU per round trip: IPC caller %.1f us, service %.1f us; raw caller %.1f us, peer %.1f us",
+              ipcCost.callerUs, ipcCost.peerUs, rawCost.callerUs, rawCost.peerUs);
     }
 
     void cleanupTestCase()
