@@ -60,6 +60,19 @@ class TestBoundedMessageDevice : public QObject
         }
     }
 
+    // Sends each write in turn and collects what the device passes on after
+    // each; false when a write did not leave.
+    bool sendEach(const QList<QByteArray> &writes, QByteArray *passedOn)
+    {
+        for (const QByteArray &bytes : writes) {
+            client->write(bytes);
+            if (!client->waitForBytesWritten(5000))
+                return false;
+            *passedOn += drain();
+        }
+        return true;
+    }
+
     // A fresh connection whose device takes messages up to bound bytes.
     void openConnection(quint32 bound)
     {
@@ -127,11 +140,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, why.toUtf8().constData());
         QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
         QByteArray received;
-        for (const QByteArray &bytes : writes) {
-            client->write(bytes);
-            QVERIFY(client->waitForBytesWritten(5000));
-            received += drain();
-        }
+        QVERIFY(sendEach(writes, &received));
         QCOMPARE(received, passed);
         QCOMPARE(device->refusedOversize(), why == kOversize);
         QCOMPARE(device->refusedMessage(), why == kRefused);
@@ -251,12 +260,14 @@ private slots:
         });
     }
 
-    // What reaches the client within a moment, up to `expected` bytes.
-    QByteArray answersReceived(qsizetype expected)
+    // What reaches the client, with the device's side served meanwhile (it
+    // sends what waits from its event loop): `expected` bytes, waited for up
+    // to waitMs.
+    QByteArray receivedByClient(qsizetype expected, int waitMs)
     {
         QByteArray received;
-        const QDeadlineTimer enough(expected > 0 ? 5000 : 300);
-        while (received.size() < qMax<qsizetype>(expected, 1) && !enough.hasExpired()) {
+        const QDeadlineTimer hangGuard(waitMs);
+        while (received.size() < expected && !hangGuard.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             client->waitForReadyRead(10);
             received += client->readAll();
@@ -295,16 +306,23 @@ private slots:
         QFETCH(QByteArray, passed);
         QFETCH(QByteArray, answered);
         answerQuestions();
-        if (writes.first().mid(4, 1) == "r")
+        const bool refused = writes.first().mid(4, 1) == "r";
+        if (refused)
             QTest::ignoreMessage(QtWarningMsg, kRefused);
         QByteArray received;
-        for (const QByteArray &bytes : writes) {
-            client->write(bytes);
-            QVERIFY(client->waitForBytesWritten(5000));
-            received += drain();
-        }
+        QVERIFY(sendEach(writes, &received));
         QCOMPARE(received, passed);
-        QCOMPARE(answersReceived(answered.size()), answered);
+        if (refused) {
+            QVERIFY(client->state() == QLocalSocket::UnconnectedState || client->waitForDisconnected(5000));
+            QCOMPARE(client->readAll(), QByteArray());
+            return;
+        }
+        // A last question, always answered: what came before its answer is
+        // all the row's writes were answered with.
+        client->write(message(7, 'q'));
+        QVERIFY(client->waitForBytesWritten(5000));
+        const QByteArray expected = answered + "answer 7;";
+        QCOMPARE(receivedByClient(expected.size(), 5000), expected);
     }
 
     // A question's answer follows the host's answers still waiting for room
@@ -318,13 +336,7 @@ private slots:
         client->write(message(5, 'q'));
         QVERIFY(client->waitForBytesWritten(5000));
         const QByteArray expected = large + "answer 5;";
-        QByteArray received;
-        const QDeadlineTimer hangGuard(60000);
-        while (received.size() < expected.size() && !hangGuard.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            client->waitForReadyRead(10);
-            received += client->readAll();
-        }
+        const QByteArray received = receivedByClient(expected.size(), 60000);
         QCOMPARE(received.size(), expected.size());
         QVERIFY(received == expected);
     }
@@ -355,14 +367,7 @@ private slots:
         QVERIFY(device->bytesToWrite() > 0);
         QCOMPARE(device->write(next), qint64(next.size()));
         const QByteArray expected = large + next;
-        QByteArray received;
-        const QDeadlineTimer hangGuard(60000);
-        while (received.size() < expected.size() && !hangGuard.hasExpired()) {
-            // The device's socket sends what waits from its event loop.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            client->waitForReadyRead(10);
-            received += client->readAll();
-        }
+        const QByteArray received = receivedByClient(expected.size(), 60000);
         QCOMPARE(received.size(), expected.size());
         QVERIFY(received == expected);
     }
