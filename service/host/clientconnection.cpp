@@ -52,9 +52,9 @@ public:
                 connection, settings.maxMessageBytes, [&gate](QByteArrayView body) { return gate.admits(body); },
                 host.get());
         connection = -1;
-        directAnswers = std::make_unique<DirectAnswers>(front, IpcInterfaceSource::staticMetaObject);
+        directAnswers = DirectAnswers::forMainInterface(front);
         const DirectAnswers *answers = directAnswers.get();
-        device->answerDirectly([answers](QByteArrayView body) { return answers->answer(body); });
+        device->answerDirectly([answers](QByteArrayView body) { return answers->question(body); });
         host->addHostSideConnection(device);
         host->enableRemoting(front);
         host->enableRemoting(ikev2Front);

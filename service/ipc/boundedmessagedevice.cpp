@@ -113,15 +113,20 @@ qint64 BoundedMessageDevice::readData(char *data, qint64 maxSize)
     // inside the reader's own call.
     if (readable && !readable->isEnabled() && heldBytes() < holdLimit()) {
         readable->setEnabled(true);
-        if (!pullQueued) {
-            pullQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                pullQueued = false;
-                pull();
-            });
-        }
+        pullOnNextTurn();
     }
     return count;
+}
+
+void BoundedMessageDevice::pullOnNextTurn()
+{
+    if (pullQueued)
+        return;
+    pullQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        pullQueued = false;
+        pull();
+    });
 }
 
 qint64 BoundedMessageDevice::writeData(const char *data, qint64 size)
@@ -249,6 +254,10 @@ void BoundedMessageDevice::pull()
 {
     if (refused || oversize || !isOpen() || descriptor < 0)
         return;
+    if (answering) {
+        pullOnNextTurn();
+        return;
+    }
     const qsizetype before = checkedEnd - readOffset;
     bool ended = false;
     while (heldBytes() < holdLimit()) {
@@ -303,12 +312,17 @@ bool BoundedMessageDevice::takeWholeMessages()
         const bool hostReadAllBefore = checkedEnd == readOffset;
         checkedEnd += qsizetype(sizeof(quint32) + length);
         if (direct && hostReadAllBefore) {
-            if (const std::optional<QByteArray> answer = direct(body)) {
+            if (const DirectAnswer answer = direct(body)) {
+                // Taken off before its slot runs: nothing that runs meanwhile
+                // reads it again.
                 readOffset = checkedEnd;
                 if (readOffset == held.size())
                     emptyHeld();
+                answering = true;
+                const QByteArray bytes = answer();
+                answering = false;
                 qint64 sent = 0;
-                if (!queueOut(answer->constData(), answer->size(), &sent))
+                if (!queueOut(bytes.constData(), bytes.size(), &sent))
                     return false;
             }
         }

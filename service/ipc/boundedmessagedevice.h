@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLocalSocket;
 class QSocketNotifier;
@@ -36,9 +35,12 @@ class BoundedMessageDevice : public QIODevice
 public:
     // Whether one message, after its length, may reach the host.
     using MessageCheck = std::function<bool(QByteArrayView body)>;
-    // The whole answer to one admitted message, when it is a call answered
-    // without the host (DirectAnswers); nothing leaves it to the host.
-    using DirectAnswer = std::function<std::optional<QByteArray>(QByteArrayView body)>;
+    // The making of one call's whole answer, the call of its slot included.
+    using DirectAnswer = std::function<QByteArray()>;
+    // Whether one admitted message is a call answered without the host
+    // (DirectAnswers): its answer's making, or nothing, which leaves it to
+    // the host. Reads the message only.
+    using DirectQuestion = std::function<DirectAnswer(QByteArrayView body)>;
 
     // Takes the connected descriptor over (see takeConnection);
     // maxMessageBytes counts the bytes after the length.
@@ -54,7 +56,7 @@ public:
     // A call answered without the host is answered as soon as it is whole,
     // when the host has read every message before it; it never reaches the
     // host, and its answer follows every answer the host wrote before.
-    void answerDirectly(DirectAnswer answerer) { direct = std::move(answerer); }
+    void answerDirectly(DirectQuestion question) { direct = std::move(question); }
 
     // True once a message over the bound closed the connection.
     bool refusedOversize() const { return oversize; }
@@ -86,6 +88,7 @@ protected:
 private:
     enum class Received { Bytes, Nothing, Foreign, Ended };
     void pull();
+    void pullOnNextTurn();
     Received receive(qint64 wanted, qint64 *taken);
     // False when a length over the bound or a refused message arrived.
     bool takeWholeMessages();
@@ -106,7 +109,10 @@ private:
     std::unique_ptr<QSocketNotifier> writable;
     quint32 maxMessage;
     MessageCheck check;
-    DirectAnswer direct;
+    DirectQuestion direct;
+    // A direct answer is being made: what the socket brings meanwhile waits
+    // for the next turn, so answers leave in the order of their calls.
+    bool answering = false;
     // The process that connected, as the kernel recorded it at connect().
     qint64 peerProcess = -1;
     quint32 peerUser = 0;

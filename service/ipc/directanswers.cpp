@@ -4,18 +4,20 @@
 #include <QtRemoteObjects/qtremoteobjectglobal.h>
 
 #include "common/ipc/directcall.h"
+#include "common/ipc/rep_ipc_interface_source.h"
 #include "service/ipc/remoteobjectsgate.h"
 
 namespace corvel {
 
-DirectAnswers::DirectAnswers(QObject *source, const QMetaObject &contract)
+DirectAnswers::DirectAnswers(QObject *source, const QMetaObject &contract, const QList<QByteArray> &questionNames)
     : source(source)
     , name(QString::fromLatin1(contract.classInfo(contract.indexOfClassInfo(QCLASSINFO_REMOTEOBJECT_TYPE)).value()))
 {
     const QList<QMetaMethod> contractSlots = RemoteObjectsGate::slotsOf(contract);
     for (int number = 0; number < contractSlots.size(); ++number) {
         const QMetaMethod &slot = contractSlots.at(number);
-        if (slot.parameterCount() != 0 || slot.returnMetaType() != QMetaType::fromType<bool>())
+        if (slot.parameterCount() != 0 || slot.returnMetaType() != QMetaType::fromType<bool>()
+            || !questionNames.contains(slot.name()))
             continue;
         // The object's own method of that signature: the one the host calls.
         const int own = source->metaObject()->indexOfMethod(slot.methodSignature().constData());
@@ -24,18 +26,27 @@ DirectAnswers::DirectAnswers(QObject *source, const QMetaObject &contract)
     }
 }
 
-std::optional<QByteArray> DirectAnswers::answer(QByteArrayView body) const
+std::unique_ptr<DirectAnswers> DirectAnswers::forMainInterface(QObject *source)
+{
+    return std::make_unique<DirectAnswers>(
+            source, IpcInterfaceSource::staticMetaObject,
+            QList<QByteArray> { "flushDns", "clearSavedRoutes", "isKillSwitchHeld", "isHeldBlockAnotherUsers" });
+}
+
+std::function<QByteArray()> DirectAnswers::question(QByteArrayView body) const
 {
     const std::optional<DirectCall::Call> call = DirectCall::readCall(body, name);
     if (!call)
-        return std::nullopt;
+        return {};
     const auto question = questions.constFind(call->slotNumber);
     if (question == questions.cend())
-        return std::nullopt;
-    bool value = false;
-    if (!question->invoke(source, Qt::DirectConnection, Q_RETURN_ARG(bool, value)))
-        return std::nullopt;
-    return DirectCall::answer(name, call->serial, value);
+        return {};
+    return [this, slot = *question, serial = call->serial] {
+        // A slot that cannot be called answers false, as a refused call does.
+        bool value = false;
+        slot.invoke(source, Qt::DirectConnection, Q_RETURN_ARG(bool, value));
+        return DirectCall::answer(name, serial, value);
+    };
 }
 
 } // namespace corvel

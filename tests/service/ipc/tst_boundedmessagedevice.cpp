@@ -8,7 +8,6 @@
 #include <QtEndian>
 
 #include <memory>
-#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,10 +252,10 @@ private slots:
     // device itself, with "answer" and the message's length.
     void answerQuestions()
     {
-        device->answerDirectly([](QByteArrayView body) -> std::optional<QByteArray> {
+        device->answerDirectly([](QByteArrayView body) -> BoundedMessageDevice::DirectAnswer {
             if (!body.startsWith('q'))
-                return std::nullopt;
-            return "answer " + QByteArray::number(body.size()) + ";";
+                return {};
+            return [size = body.size()] { return "answer " + QByteArray::number(size) + ";"; };
         });
     }
 
@@ -323,6 +322,30 @@ private slots:
         QVERIFY(client->waitForBytesWritten(5000));
         const QByteArray expected = answered + "answer 7;";
         QCOMPARE(receivedByClient(expected.size(), 5000), expected);
+    }
+
+    // A slot that turns the event loop while its answer is made: a question
+    // that arrives meanwhile is answered after it, in the order of the calls.
+    void answersLeaveInTheOrderOfTheirCalls()
+    {
+        QLocalSocket *asker = client.get();
+        device->answerDirectly([asker](QByteArrayView body) -> BoundedMessageDevice::DirectAnswer {
+            if (body.startsWith('n')) {
+                return [asker] {
+                    asker->write(message(5, 'q'));
+                    asker->waitForBytesWritten(5000);
+                    // The second question is in the socket: this turn sees it.
+                    QCoreApplication::processEvents();
+                    return QByteArray("first;");
+                };
+            }
+            if (body.startsWith('q'))
+                return [] { return QByteArray("second;"); };
+            return {};
+        });
+        client->write(message(6, 'n'));
+        QVERIFY(client->waitForBytesWritten(5000));
+        QCOMPARE(receivedByClient(qsizetype(strlen("first;second;")), 5000), QByteArray("first;second;"));
     }
 
     // A question's answer follows the host's answers still waiting for room

@@ -44,13 +44,13 @@ class PipeListener
 {
 public:
     PipeListener(QObject *source, const RecordingIpcService::PeerCheck &peerCheck, quint32 maxMessageBytes,
-                 const RemoteObjectsGate &gate, const QMetaObject *directContract = nullptr)
+                 const RemoteObjectsGate &gate, bool mainInterface = false)
         : m_source(source), m_peerCheck(peerCheck), m_maxMessageBytes(maxMessageBytes), m_gate(gate)
     {
         // The main interface's quick questions are answered as the service
         // answers them, without the host.
-        if (directContract)
-            m_directAnswers = std::make_unique<DirectAnswers>(source, *directContract);
+        if (mainInterface)
+            m_directAnswers = DirectAnswers::forMainInterface(source);
         m_server.setSocketOptions(QLocalServer::WorldAccessOption);
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { acceptPending(); });
     }
@@ -77,7 +77,7 @@ private:
                                                     [&gate](QByteArrayView body) { return gate.admits(body); },
                                                     &m_server);
             if (const DirectAnswers *answers = m_directAnswers.get())
-                device->answerDirectly([answers](QByteArrayView body) { return answers->answer(body); });
+                device->answerDirectly([answers](QByteArrayView body) { return answers->question(body); });
             m_host.addHostSideConnection(device);
             if (!m_published)
                 m_published = m_host.enableRemoting(m_source);
@@ -392,7 +392,7 @@ bool RecordingIpcService::listen()
         core->service = std::make_unique<RecordingServiceInterface>(core->recorder, 0);
         core->serviceListener =
                 std::make_unique<PipeListener>(core->service.get(), core->peerCheck, ClientLimits().maxMainMessageBytes,
-                                               RemoteObjectsGate::mainInterface(), &IpcInterfaceSource::staticMetaObject);
+                                               RemoteObjectsGate::mainInterface(), true);
         listening = core->serviceListener->listen(servicePipeName());
     }, Qt::BlockingQueuedConnection);
     return listening;
