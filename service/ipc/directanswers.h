@@ -15,8 +15,8 @@ class QObject;
 namespace corvel {
 
 // Answers, as it is read, a call of one of a published object's quick
-// questions: slots that take nothing, answer bool and wait for nothing
-// outside the service (is the kill switch held, flush the DNS cache). The
+// questions: slots that take nothing, answer bool and run no event loop of
+// the connection's thread (is the kill switch held, flush the DNS cache). The
 // slot is called on the object directly and its answer written as the host
 // would write it, without the host decoding the call and encoding the answer
 // in between. Every other message is left to the host.
@@ -40,7 +40,7 @@ public:
 private:
     QObject *source;
     QString name;
-    // The slots that take nothing and answer bool, by their number.
+    // The quick questions, by their number in the host's numbering.
     QHash<int, QMetaMethod> questions;
 };
 
