@@ -3,7 +3,6 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -293,24 +292,24 @@ void BoundedMessageDevice::pull()
 
 bool BoundedMessageDevice::takeWholeMessages()
 {
-    while (held.size() - checkedEnd >= qsizetype(sizeof(quint32))) {
+    while (held.size() - checkedEnd >= kLengthFieldBytes) {
         // The host's stream writes its numbers least significant byte first.
-        const quint32 length = qFromLittleEndian<quint32>(held.constData() + checkedEnd);
+        const quint32 length = messageLength(held.constData() + checkedEnd);
         if (length > maxMessage) {
             qWarning().noquote() << "Closing a client connection: its message is larger than any the client sends";
             refuse(true);
             return false;
         }
-        if (held.size() - checkedEnd - qsizetype(sizeof(quint32)) < qsizetype(length))
+        if (held.size() - checkedEnd - kLengthFieldBytes < qsizetype(length))
             return true;
-        const QByteArrayView body(held.constData() + checkedEnd + sizeof(quint32), qsizetype(length));
+        const QByteArrayView body(held.constData() + checkedEnd + kLengthFieldBytes, qsizetype(length));
         if (check && !check(body)) {
             qWarning().noquote() << "Closing a client connection: it sent what no client sends";
             refuse(false);
             return false;
         }
         const bool hostReadAllBefore = checkedEnd == readOffset;
-        checkedEnd += qsizetype(sizeof(quint32) + length);
+        checkedEnd += kLengthFieldBytes + qsizetype(length);
         if (direct && hostReadAllBefore) {
             if (const DirectAnswer answer = direct(body)) {
                 // Taken off before its slot runs: nothing that runs meanwhile

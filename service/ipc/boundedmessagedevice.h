@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/ipc/messageframing.h"
+
 class QLocalSocket;
 class QSocketNotifier;
 
@@ -102,7 +104,7 @@ private:
     // Everything held was read: the next message starts at the front.
     void emptyHeld();
     qint64 heldBytes() const { return qint64(held.size() - readOffset); }
-    qint64 holdLimit() const { return qint64(maxMessage) + qint64(sizeof(quint32)); }
+    qint64 holdLimit() const { return qint64(maxMessage) + kLengthFieldBytes; }
 
     int descriptor = -1;
     std::unique_ptr<QSocketNotifier> readable;

@@ -16,13 +16,11 @@ DirectAnswers::DirectAnswers(QObject *source, const QMetaObject &contract, const
     const QList<QMetaMethod> contractSlots = RemoteObjectsGate::slotsOf(contract);
     for (int number = 0; number < contractSlots.size(); ++number) {
         const QMetaMethod &slot = contractSlots.at(number);
-        if (slot.parameterCount() != 0 || slot.returnMetaType() != QMetaType::fromType<bool>()
-            || !questionNames.contains(slot.name()))
-            continue;
-        // The object's own method of that signature: the one the host calls.
-        const int own = source->metaObject()->indexOfMethod(slot.methodSignature().constData());
-        if (own >= 0)
-            questions.insert(number, source->metaObject()->method(own));
+        // Called on the object as the host calls it: through the contract's
+        // method, which the object's class implements.
+        if (slot.parameterCount() == 0 && slot.returnMetaType() == QMetaType::fromType<bool>()
+            && questionNames.contains(slot.name()) && source->metaObject()->inherits(&contract))
+            questions.insert(number, slot);
     }
 }
 
