@@ -17,7 +17,8 @@ KY_BUILD_PACKAGES=(
     fonts-noto-core fonts-noto-cjk
     # Simplified to Traditional Chinese tables of the window's texts.
     opencc
-    # The service's ready and stop progress to systemd (sd_notify).
+    # The service's ready and stop progress to systemd (sd_notify), and who is
+    # at the machine, read from logind's records (sd-login).
     libsystemd-dev
     # The kill switch's rules go to the kernel through libnftables (JSON).
     libnftables-dev

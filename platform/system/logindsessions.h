@@ -1,58 +1,64 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QList>
-#include <QMutex>
 #include <QString>
 
 #include "platform/faults/result.h"
 
 namespace corvel::platform {
 
-// Who is at the machine, as logind told it at one moment.
+// A session in front of a seat: the active one of its seat, local (not a
+// remote login), a user's own (class "user": not a greeter's, a lock
+// screen's or a background one) and not closing, graphical or a text
+// console alike.
+struct ActiveLocalSession
+{
+    QString id;
+    quint32 userId = 0;
+    QString seat;
+    // logind's session type: "x11", "wayland", "mir", "tty", "unspecified".
+    QString type;
+};
+
+// Who is at the machine, as logind's records told it at one moment.
 struct MachineSessions
 {
-    // False where logind does not run (no system bus, or no logind on it):
+    // False only where the machine has no logind at all (a container):
     // nothing is known of who sits at the machine.
     bool logindRuns = false;
-    // The users of a session that is the active one of its seat, local (not
-    // a remote login) and a user's own (not a greeter's).
+    // The users of an active local session (ActiveLocalSession).
     QList<quint32> activeLocalUsers;
     // The users with any session that is not closing, wherever it is.
     QList<quint32> usersWithASession;
+    // The active local sessions themselves, one at most for each seat.
+    QList<ActiveLocalSession> activeLocalSessions;
 
     bool isActiveLocalUser(quint32 userId) const { return activeLocalUsers.contains(userId); }
     bool hasASession(quint32 userId) const { return usersWithASession.contains(userId); }
 };
 
-// Asks logind (org.freedesktop.login1) on the system bus who is at the
-// machine, anew at every read. The test build lets a test name a bus of its
-// own instead ("KY_LOGIND_BUS_ADDRESS"). Any thread.
+// The one reader of who is at the machine, for the service and the tools
+// alike: logind's own records under /run/systemd, read through sd-login,
+// anew at every read. No bus and no other process is asked, so nothing
+// waits on one: a stopped or flooded system bus changes no answer. A
+// session, seat or user that goes while it is read is left out; a record
+// that is there but cannot be read whole fails the read. Any thread.
 class LogindSessions
 {
 public:
-    // The most sessions read: logind keeps far fewer.
-    static constexpr int kMaxSessions = 1024;
+    // The most seats and users read: logind keeps far fewer.
+    static constexpr int kMaxSeats = 256;
+    static constexpr int kMaxUsers = 4096;
 
-    LogindSessions();
-    // A bus at that address in place of the system bus.
-    explicit LogindSessions(const QString &busAddress);
-    ~LogindSessions();
-    LogindSessions(const LogindSessions &) = delete;
-    LogindSessions &operator=(const LogindSessions &) = delete;
-
-    // The sessions now; logindRuns false where logind does not run; the
-    // failed call when logind runs but did not answer in full.
-    Result<MachineSessions> read();
+    // The sessions now; logindRuns false only where the machine has no
+    // logind (no /run/systemd/seats); the failed call when logind's records
+    // are there but cannot be read.
+    Result<MachineSessions> read() const;
 
 private:
-    // The connection, made again when the bus was not there before.
-    QDBusConnection bus();
-    Result<QVariantMap> sessionProperties(QDBusConnection &connection, const QString &path, int waitMs) const;
-
-    const QString m_address;
-    const QString m_connectionName;
-    QMutex m_mutex;
+    Result<bool> logindRuns() const;
+    Result<QList<ActiveLocalSession>> activeLocalSessions() const;
+    Result<QList<quint32>> usersWithASession() const;
 };
 
 } // namespace corvel::platform

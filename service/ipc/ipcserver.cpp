@@ -7,8 +7,8 @@
 #include "common/ownedadapter/ownedadapterstate.h"
 #include "platform/installation/installationlayout.h"
 #include "platform/installation/runtimefolder.h"
+#include "platform/system/logindsessions.h"
 #include "platform/system/peeridentity.h"
-#include "platform/watch/logindsessions.h"
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/base/pipepeercheck.h"
 #include "service/ipc/servicelogcontrol.h"
@@ -17,23 +17,12 @@
 
 namespace corvel {
 
-namespace {
-
-// Logind on the system bus, unless the workers say who is at the machine.
-std::unique_ptr<platform::LogindSessions> systemLogindUnless(const std::optional<ProtectionOwner::Sessions> &given)
-{
-    return given ? nullptr : std::make_unique<platform::LogindSessions>();
-}
-
-} // namespace
-
 IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
     : IpcInterfaceSource(parent)
     , workers(std::move(workers))
-    , logind(systemLogindUnless(this->workers.sessions))
     , protection(ProtectionOwner::Rules {
               this->workers.protectionStorage.value_or(ProtectionOwner::systemStorage()),
-              this->workers.sessions.value_or([this] { return logind->read(); }),
+              this->workers.sessions.value_or([] { return platform::LogindSessions().read(); }),
               [this] { return heldNow(); } })
 {
     if (!this->workers.peerIdentity)

@@ -18,10 +18,6 @@
 #include "service/ipc/userturns.h"
 #include "service/privileged/ipcserverprocess.h"
 
-namespace corvel::platform {
-class LogindSessions;
-}
-
 namespace corvel {
 
 class DispatcherTurn;
@@ -48,8 +44,8 @@ struct IpcServerWorkers
     // Where the owner of the machine-wide protection is kept; the service's
     // machine settings when left empty.
     std::optional<ProtectionOwner::Storage> protectionStorage;
-    // Who is at the machine, for who may take the protection; logind on the
-    // system bus when left empty.
+    // Who is at the machine, for who may take the protection; logind's
+    // records (LogindSessions) when left empty.
     std::optional<ProtectionOwner::Sessions> sessions;
     // Any thread: whether an IKEv2 connection is held, whoever holds it;
     // none when left empty.
@@ -293,7 +289,6 @@ private:
     std::atomic<bool> logOpen { false };
     std::atomic<bool> adapterLeased { false };
     std::atomic<int> openVpnChildren { 0 };
-    std::unique_ptr<platform::LogindSessions> logind;
     ProtectionOwner protection;
     QSet<int> confirmedStoppedProcesses;
     std::function<void()> shutdownCallback;

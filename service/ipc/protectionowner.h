@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/faults/result.h"
-#include "platform/watch/logindsessions.h"
+#include "platform/system/logindsessions.h"
 
 namespace corvel {
 

@@ -90,10 +90,10 @@ public:
             env.insert(QStringLiteral("KY_MACHINE_SETTINGS_DIR"), machineSettingsPath());
             env.insert(QStringLiteral("KY_FILTER_TABLE_FILE"), filterTablePath());
             // The machine's logind, where one runs, knows none of the users a
-            // test makes: the service finds no logind unless a test gives it
-            // one of its own, and the first caller takes its protection.
-            env.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-logind-bus")));
+            // test makes: the service is told there is no logind unless a test
+            // lays logind's records of its own ("KY_NO_LOGIND" empty), and the
+            // first caller takes its protection.
+            env.insert(QStringLiteral("KY_NO_LOGIND"), QStringLiteral("1"));
         }
         if (!runtimeFolder.isEmpty())
             env.insert(QStringLiteral("KY_RUNTIME_DIR"), runtimeFolder);

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@
 #include "tests/service/network/support/killswitchlab.h"
 #include "tests/service/network/support/trafficprobe.h"
 #include "tests/service/privileged/openvpnprofiletext.h"
-#include "tests/support/dbus/logindmock.h"
+#include "tests/support/logind/logindrecords.h"
 #include "tests/support/endtoend/ownedtaptestbuild.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
@@ -40,7 +41,7 @@ using trafficprobe::Kind;
 // user's call is taken. OpenVPN (through a stand-in that records what it
 // got), IKEv2 connections and the owned adapter (the tool's test build, on a
 // TUN link of the lab's namespace) are the protection's too. Where logind
-// runs (python3-dbusmock's on a bus of the test's own), only the user of
+// runs (its records laid in a /run/systemd of the test's own), only the user of
 // the active local session takes a free protection, and takes over one
 // whose owner has left the machine.
 namespace {
@@ -116,6 +117,10 @@ class TestProtectionOwner : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestProtectionOwner(const QString &logindUnavailable) : logindUnavailable(logindUnavailable) {}
+
+private:
     // What the owner has set when another user acts.
     enum class Owner {
         Strict,
@@ -148,11 +153,8 @@ class TestProtectionOwner : public QObject
     Adapter ownersAdapter;
     // The proxy-core library the service runs with.
     QString coreInUse;
-    // logind of the test's own, for the rows that need it.
-    PrivateLogind privateLogind;
-    PrivateBus &systemBus = privateLogind.bus;
-    LogindMock &logind = privateLogind.logind;
-    QString logindUnavailable;
+    // Why logind's records of the test's own cannot be laid; empty when they can.
+    const QString logindUnavailable;
 
     QString records() const { return installation.root.filePath(QStringLiteral("records")); }
     QString pki() const { return installation.root.filePath(QStringLiteral("pki")); }
@@ -166,12 +168,6 @@ class TestProtectionOwner : public QObject
     {
         return programData() + QStringLiteral("/Kestrel Yard/log/KestrelYard-service-private-v1.log");
     }
-    // The service finds no logind there: the first caller takes the protection.
-    QString noLogind() const
-    {
-        return QStringLiteral("unix:path=") + installation.root.filePath(QStringLiteral("no-bus"));
-    }
-
     // The rows that meet logind of the test's own.
     static bool rowMeetsLogind()
     {
@@ -190,14 +186,35 @@ class TestProtectionOwner : public QObject
         return true;
     }
 
-    // The service with logind at that bus: started again when it was not.
-    bool serveWithLogindAt(const QString &logindBus)
+    // The system bus of the row: a socket where nothing listens ("the
+    // system bus stopped"), else the machine's.
+    std::optional<QString> rowsSystemBus() const
     {
-        if (installation.extraEnvironment.value(QStringLiteral("KY_LOGIND_BUS_ADDRESS")) == logindBus)
+        const QByteArray row = QTest::currentDataTag() ? QTest::currentDataTag() : "";
+        if (row.contains("the system bus stopped"))
+            return QStringLiteral("unix:path=") + installation.root.filePath(QStringLiteral("no-bus"));
+        return std::nullopt;
+    }
+
+    // The service reading logind's records (the test's own), or told there
+    // is no logind, on the row's system bus: started again when either differs.
+    bool serveWithLogind(bool meetsLogind, const std::optional<QString> &systemBus)
+    {
+        const QString told = meetsLogind ? QString() : QStringLiteral("1");
+        const QString busName = QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS");
+        QHash<QString, QString> &extra = installation.extraEnvironment;
+        const bool sameLogind = extra.contains(QStringLiteral("KY_NO_LOGIND"))
+                                && extra.value(QStringLiteral("KY_NO_LOGIND")) == told;
+        const bool sameBus = systemBus ? extra.value(busName) == *systemBus : !extra.contains(busName);
+        if (sameLogind && sameBus)
             return true;
         if (!stopWithNothingLeft())
             return false;
-        installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), logindBus);
+        extra.insert(QStringLiteral("KY_NO_LOGIND"), told);
+        if (systemBus)
+            extra.insert(busName, *systemBus);
+        else
+            extra.remove(busName);
         return installation.startService(service);
     }
 
@@ -614,8 +631,7 @@ private slots:
         coreInUse = ky::test::buildPath("KY_CORE_LIBRARY");
         installation.extraEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"),
                                              QStringLiteral("/usr/share:") + programData());
-        installation.extraEnvironment.insert(QStringLiteral("KY_LOGIND_BUS_ADDRESS"), noLogind());
-        logindUnavailable = privateLogind.start();
+        installation.extraEnvironment.insert(QStringLiteral("KY_NO_LOGIND"), QStringLiteral("1"));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_RECORD_DIR"), records());
@@ -637,7 +653,7 @@ private slots:
         // Each row begins with the real core, where logind does not run
         // unless the row meets it.
         QVERIFY(useCore(ky::test::buildPath("KY_CORE_LIBRARY")));
-        QVERIFY(serveWithLogindAt(rowMeetsLogind() && logindUnavailable.isEmpty() ? systemBus.address() : noLogind()));
+        QVERIFY(serveWithLogind(rowMeetsLogind() && logindUnavailable.isEmpty(), rowsSystemBus()));
         QDir(records()).removeRecursively();
         QVERIFY(QDir().mkpath(records()) && QFile::setPermissions(records(), QFile::Permissions(0x7777)));
         QVERIFY2(freeProtection(), "a table is left from an earlier row");
@@ -777,6 +793,10 @@ private slots:
             QTest::addRow("no session: %s", qPrintable(command.section(' ', 0, 0))) << "none" << command << answer;
         QTest::newRow("switched away: refreshKillSwitch") << "inactive" << "refreshKillSwitch true" << "false";
         QTest::newRow("a remote login: refreshKillSwitch") << "remote" << "refreshKillSwitch true" << "false";
+        // Who is at the machine is read without the bus: a bus that does not
+        // answer is no answer that lets anyone in.
+        QTest::newRow("a remote login, the system bus stopped: refreshKillSwitch")
+                << "remote" << "refreshKillSwitch true" << "false";
     }
 
     void aUserWithoutAnActiveSessionTakesNothing()
@@ -786,14 +806,16 @@ private slots:
         QFETCH(QString, answer);
         if (!logindUnavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(logindUnavailable);
-        QCOMPARE(logind.reset(), QString());
+        QList<LogindRecords::Session> sessions { LogindRecords::Session::of("3", ownerUser.uid) };
         if (session != "none") {
-            LogindMock::Session others { "2", "seat0", otherUser.uid, otherUser.name };
+            // A remote login is on no seat, as sshd's are.
+            LogindRecords::Session others =
+                    LogindRecords::Session::of("2", otherUser.uid, session == "remote" ? QString() : "seat0");
             others.active = session == "remote";
             others.remote = session == "remote";
-            QCOMPARE(logind.addSession(others), QString());
+            sessions.append(others);
         }
-        QCOMPARE(logind.addSession({ "3", "seat0", ownerUser.uid, ownerUser.name }), QString());
+        QCOMPARE(LogindRecords::lay(sessions), QString());
 
         other = clientOf(&otherUser);
         QVERIFY(other);
@@ -830,19 +852,18 @@ private slots:
         QFETCH(QString, lift);
         if (!logindUnavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(logindUnavailable);
-        const LogindMock::Session owners { "3", "seat0", ownerUser.uid, ownerUser.name };
-        LogindMock::Session others { "4", "seat0", otherUser.uid, otherUser.name };
+        LogindRecords::Session owners = LogindRecords::Session::of("3", ownerUser.uid);
+        LogindRecords::Session others = LogindRecords::Session::of("4", otherUser.uid);
         others.active = false;
-        QCOMPARE(logind.reset(), QString());
-        QCOMPARE(logind.addSession(others), QString());
-        QCOMPARE(logind.addSession(owners), QString());
+        QCOMPARE(LogindRecords::lay({ others, owners }), QString());
         QVERIFY(ownerSets(Owner(state)));
         QString why;
         QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
 
         // B switches in; A's session stays.
-        QCOMPARE(logind.setSessionProperty(owners.id, "Active", false), QString());
-        QCOMPARE(logind.setSessionProperty(others.id, "Active", true), QString());
+        owners.active = false;
+        others.active = true;
+        QCOMPARE(LogindRecords::lay({ others, owners }), QString());
         other = clientOf(&otherUser);
         QVERIFY(other);
         QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "true");
@@ -851,7 +872,7 @@ private slots:
 
         // A logs out.
         close(owner);
-        QCOMPARE(logind.removeSession(owners.id), QString());
+        QCOMPARE(LogindRecords::lay({ others }), QString());
         QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "true");
         QCOMPARE(call(*other, lift), "true");
         QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
@@ -1088,5 +1109,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProtectionOwner)
+// The rows that meet logind lay its records in a /run/systemd of the test's
+// own, which the service it starts reads; where that cannot be made, they
+// say why.
+int main(int argc, char **argv)
+{
+    const std::string logindUnavailable = ownLogindRecordsFolder();
+    QCoreApplication app(argc, argv);
+    TestProtectionOwner test(QString::fromStdString(logindUnavailable));
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_protectionowner.moc"

@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLocalServer>
 #include <QRemoteObjectNode>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -24,6 +26,11 @@
 #include "tests/doubles/service/network/control/recordingnetworkcontrol.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/service/privileged/support/programlayout.h"
+#include "tests/support/dbus/silentbus.h"
+#include "tests/support/fixtureunavailable.h"
+#include "tests/support/logind/logindrecords.h"
+
+Q_DECLARE_METATYPE(LogindRecords::Session)
 
 using corvel::IpcServer;
 
@@ -99,6 +106,8 @@ struct SlotCase
 constexpr quint32 kCaller = 1000;
 constexpr quint32 kOtherUser = 1001;
 constexpr quint32 kRoot = 0;
+// Why logind's records cannot be laid for this run; empty when they can.
+QString logindRecordsUnavailable;
 // The calls on the machine-wide protection, which belongs to one user.
 const QList<QByteArray> kOwnedSlots { "routeAddList", "routeDeleteList", "clearSavedRoutes", "cleanUp",
                                       "setLogsEnabled", "clearLogs", "StartRoutingIpv6", "StopRoutingIpv6",
@@ -127,14 +136,11 @@ struct SeatScript
     bool logindRuns = true;
     QList<quint32> activeLocalUsers;
     QList<quint32> usersWithASession;
-    bool unreadable = false;
 
     corvel::ProtectionOwner::Sessions sessions() const
     {
         const SeatScript script = *this;
         return [script]() -> corvel::platform::Result<corvel::platform::MachineSessions> {
-            if (script.unreadable)
-                return corvel::platform::Failure::refused("logind ListSessions", "no answer");
             return corvel::platform::MachineSessions { script.logindRuns, script.activeLocalUsers,
                                                        script.usersWithASession };
         };
@@ -285,6 +291,8 @@ private slots:
     void aHeldBlockKeepsItsOwnerAcrossARestart();
     void takersOfAFreeProtection_data();
     void takersOfAFreeProtection();
+    void takersAsLogindsRecordsTell_data();
+    void takersAsLogindsRecordsTell();
     void anOwnerWhoLeftIsTakenOver_data();
     void anOwnerWhoLeftIsTakenOver();
     void aCallUnderWayKeepsItsProtection();
@@ -336,8 +344,9 @@ private:
     // tun2socks gets a TUN link the service makes: in a namespace of the test's own.
     std::unique_ptr<TestNetworkNamespace> space;
     QString spaceError;
-    // Who is at the machine for the next server: no one known (no logind) unless a test says.
-    corvel::ProtectionOwner::Sessions sessions;
+    // Who is at the machine for the next server: no one known (no logind)
+    // unless a test says; none: logind's records, read by the service's reader.
+    std::optional<corvel::ProtectionOwner::Sessions> sessions;
 };
 
 void TestIpcServer::initTestCase()
@@ -367,7 +376,7 @@ void TestIpcServer::init()
     network = std::make_unique<corvel::RecordingNetworkControl>();
     workers = std::make_unique<RecordingWorkers>();
     layout->clearRecords();
-    sessions = {};
+    sessions = corvel::ProtectionOwner::Sessions {};
 }
 
 void TestIpcServer::cleanup()
@@ -543,21 +552,17 @@ void TestIpcServer::aHeldBlockKeepsItsOwnerAcrossARestart()
 void TestIpcServer::takersOfAFreeProtection_data()
 {
     QTest::addColumn<bool>("logindRuns");
-    QTest::addColumn<bool>("unreadable");
     QTest::addColumn<quint32>("caller");
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("refusal"); // empty: taken
     const QString noSession = QStringLiteral("the caller is not the user of the machine's active local session");
     for (const char *call :
          { "StopRoutingIpv6", "routeAddList", "startNetworkCheck", "refreshKillSwitch", "setLogsEnabled" }) {
-        QTest::addRow("a user without an active local session: %s", call)
-                << true << false << kOtherUser << call << noSession;
-        QTest::addRow("the active local user: %s", call) << true << false << kCaller << call << "";
-        QTest::addRow("without logind, the first caller: %s", call) << false << false << kOtherUser << call << "";
+        QTest::addRow("a user without an active local session: %s", call) << true << kOtherUser << call << noSession;
+        QTest::addRow("the active local user: %s", call) << true << kCaller << call << "";
+        QTest::addRow("without logind, the first caller: %s", call) << false << kOtherUser << call << "";
     }
-    QTest::newRow("root, with no session") << true << false << kRoot << "refreshKillSwitch" << "";
-    QTest::newRow("logind does not answer") << true << true << kCaller << "refreshKillSwitch"
-                                            << "the machine's sessions cannot be read";
+    QTest::newRow("root, with no session") << true << kRoot << "refreshKillSwitch" << "";
 }
 
 // A free protection goes to the user of the machine's active local session
@@ -566,17 +571,87 @@ void TestIpcServer::takersOfAFreeProtection_data()
 void TestIpcServer::takersOfAFreeProtection()
 {
     QFETCH(bool, logindRuns);
-    QFETCH(bool, unreadable);
     QFETCH(quint32, caller);
     QFETCH(QString, call);
     QFETCH(QString, refusal);
-    sessions = SeatScript { logindRuns, { kCaller }, { kCaller, kOtherUser }, unreadable }.sessions();
+    sessions = SeatScript { logindRuns, { kCaller }, { kCaller, kOtherUser } }.sessions();
     IpcServer &ipc = makeServer();
     if (!refusal.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": refused, " + QRegularExpression::escape(refusal)));
     QCOMPARE(cheapCall(ipc, call, caller), refusal.isEmpty());
     QCOMPARE(ipc.protectionOwner(), refusal.isEmpty() ? std::optional<quint32>(caller) : std::nullopt);
     QCOMPARE(allCalls().isEmpty(), !refusal.isEmpty());
+}
+
+void TestIpcServer::takersAsLogindsRecordsTell_data()
+{
+    using Session = LogindRecords::Session;
+    QTest::addColumn<QList<Session>>("sessions");
+    QTest::addColumn<QByteArray>("seatRecord"); // laid over seat0's when not empty
+    QTest::addColumn<QString>("systemBus");     // "stopped", "silent", or the machine's
+    QTest::addColumn<quint32>("caller");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    const QString noSession = QStringLiteral("the caller is not the user of the machine's active local session");
+    const QString unreadable = QStringLiteral("the machine's sessions cannot be read");
+    Session remote = Session::of("3", kOtherUser, QString());
+    remote.remote = true;
+    Session away = Session::of("4", kOtherUser);
+    away.active = false;
+    const QList<Session> atTheMachine { Session::of("2", kCaller), remote };
+    QTest::newRow("the active local user") << atTheMachine << QByteArray() << "" << kCaller << "";
+    QTest::newRow("a user logged in from afar") << atTheMachine << QByteArray() << "" << kOtherUser << noSession;
+    QTest::newRow("a user switched away") << QList<Session> { Session::of("2", kCaller, "seat0"), away }
+                                          << QByteArray() << "" << kOtherUser << noSession;
+    QTest::newRow("a user from afar, the system bus stopped")
+            << atTheMachine << QByteArray() << "stopped" << kOtherUser << noSession;
+    QTest::newRow("a user from afar, the system bus taking no connection")
+            << atTheMachine << QByteArray() << "silent" << kOtherUser << noSession;
+    QTest::newRow("the active local user, the system bus stopped")
+            << atTheMachine << QByteArray() << "stopped" << kCaller << "";
+    QTest::newRow("logind's records cannot be read: a user")
+            << atTheMachine << QByteArray("ACTIVE=2\nACTIVE_UID=someone\n") << "" << kCaller << unreadable;
+    QTest::newRow("logind's records cannot be read: root")
+            << atTheMachine << QByteArray("ACTIVE=2\nACTIVE_UID=someone\n") << "" << kRoot << "";
+    QTest::newRow("the session of another seat closed during the read")
+            << atTheMachine << QByteArray("ACTIVE=2\nACTIVE_UID=1000\n") << "" << kCaller << "";
+}
+
+// The service's own reader of who is at the machine, over logind's records
+// laid in a /run/systemd of the test's own: a question the records cannot
+// answer is a no for everyone but root, and the system bus has no say.
+void TestIpcServer::takersAsLogindsRecordsTell()
+{
+    QFETCH(QList<LogindRecords::Session>, sessions);
+    QFETCH(QByteArray, seatRecord);
+    QFETCH(QString, systemBus);
+    QFETCH(quint32, caller);
+    QFETCH(QString, refusal);
+    if (!logindRecordsUnavailable.isEmpty())
+        KY_FIXTURE_UNAVAILABLE(logindRecordsUnavailable);
+    QCOMPARE(LogindRecords::lay(sessions, { "seat0", "seat1" }), QString());
+    if (!seatRecord.isEmpty()) {
+        QCOMPARE(LogindRecords::write(QStringLiteral("seats/seat0"), seatRecord), QString());
+        // A seat whose session's record is gone: it closed after the seat's was read.
+        QCOMPARE(LogindRecords::write(QStringLiteral("seats/seat1"), "ACTIVE=c9\nACTIVE_UID=1001\n"), QString());
+    }
+    SilentBus silent;
+    QVERIFY(!silent.address().isEmpty());
+    QTemporaryDir nowhere;
+    const QByteArray machineBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const auto restoreBus = qScopeGuard([&machineBus] { qputenv("DBUS_SYSTEM_BUS_ADDRESS", machineBus); });
+    if (systemBus == "silent")
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", silent.address().toUtf8());
+    else if (systemBus == "stopped")
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(nowhere.filePath("bus")));
+
+    this->sessions = std::nullopt;
+    IpcServer &ipc = makeServer();
+    if (!refusal.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(": refused, " + QRegularExpression::escape(refusal)));
+    QCOMPARE(ipc.refreshKillSwitch(true, caller), refusal.isEmpty());
+    QCOMPARE(ipc.protectionOwner(), refusal.isEmpty() ? std::optional<quint32>(caller) : std::nullopt);
+    QCOMPARE(allCalls().isEmpty(), !refusal.isEmpty());
+    QVERIFY(!silent.wasCalled());
 }
 
 void TestIpcServer::anOwnerWhoLeftIsTakenOver_data()
@@ -1334,5 +1409,13 @@ void TestIpcServer::theStopEndsAWaitAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(events >= 1, 20000);
 }
 
-QTEST_GUILESS_MAIN(TestIpcServer)
+// The rows of the service's own reader lay logind's records in a
+// /run/systemd of the test's own; where that cannot be made, they say why.
+int main(int argc, char **argv)
+{
+    logindRecordsUnavailable = QString::fromStdString(ownLogindRecordsFolder());
+    QCoreApplication app(argc, argv);
+    TestIpcServer test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ipcserver.moc"

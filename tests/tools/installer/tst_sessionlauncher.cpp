@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,9 +17,9 @@
 #include "tools/installer/sessionlauncher.h"
 #include "tests/support/buildpath.h"
 #include "tests/support/dbus/dbusmock.h"
-#include "tests/support/dbus/logindmock.h"
 #include "tests/support/dbus/privatebus.h"
 #include "tests/support/fixtureunavailable.h"
+#include "tests/support/logind/logindrecords.h"
 #include "tests/support/process/testprocess.h"
 #include "tests/support/sourcepath.h"
 #include "rawarguments.h"
@@ -28,15 +29,16 @@ using namespace corvel;
 namespace {
 
 constexpr uid_t kNobody = 65534;
-// Another user of every Debian system, and one of none.
+// Other users of every Debian system, and one of none.
 constexpr quint32 kDaemonUser = 1;
+constexpr quint32 kBinUser = 2;
 constexpr quint32 kUnknownUser = 4000000;
 const QByteArray kSelfTestLine = "PASS: fixed-target launcher rejects malformed language arguments.\n";
 
-// The desktop the launcher finds on the system bus.
+// The desktop the launcher finds in logind's records.
 enum class Desk {
     NotAsked, // the launcher ends before it looks
-    NoSystemBus,
+    NoSystemBus, // nobody's session; the system bus is not needed
     NoLogind,
     NoSession, // seat0 without a session
     TextConsole,
@@ -44,8 +46,8 @@ enum class Desk {
     Greeter,
     RootsSession,
     DaemonUsersSession,
-    UserWithoutBus,         // nobody's session, no bus in nobody's runtime folder
-    UserWithoutManager,     // a bus there, without a service manager on it
+    UserWithoutBus,         // daemon's session, no bus in daemon's runtime folder
+    UserWithoutManager,     // bin's, a bus there without a service manager on it
     UnknownUsersSession,    // a user the user database does not know
     RefusingManager,        // nobody's manager refuses every start
     NobodysSession,
@@ -112,12 +114,17 @@ public:
 } // namespace
 
 // The launcher as the installer runs it: the deliverable, beside a client
-// that records how it was started, against logind and the user's service
-// manager played by python3-dbusmock on buses of the test's own. The user's
-// bus runs as "nobody" and admits nobody else, as a user's bus does.
+// that records how it was started, against logind's records laid in a
+// /run/systemd of the test's own and the user's service manager played by
+// python3-dbusmock on a bus in the user's runtime folder (a /run/user of the
+// test's own). The user's bus runs as "nobody" and admits nobody else, as a
+// user's bus does.
 class TestSessionLauncher : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit TestSessionLauncher(const QString &recordsUnavailable) : m_recordsUnavailable(recordsUnavailable) {}
 
 private slots:
     void initTestCase();
@@ -142,15 +149,11 @@ private:
     QString m_requests; // the manager's
     QString m_control;
     QString m_runtime;
-    QString m_runtimeWithoutBus;
-    QString m_runtimeWithoutManager;
+    const QString m_recordsUnavailable;
     QString m_unavailable;
 
-    PrivateBus m_systemBus;
-    PrivateBus m_systemBusWithoutLogind;
     PrivateBus m_userBus;
     PrivateBus m_userBusWithoutManager;
-    LogindMock m_logind;
     DBusMock m_manager;
 };
 
@@ -173,29 +176,23 @@ void TestSessionLauncher::initTestCase()
     const QString managerTemplate = m_root.filePath(QStringLiteral("usermanager.py"));
     QVERIFY(install(sourceFilePath(QStringLiteral("tests/tools/installer/usermanager.py")), managerTemplate, 0644));
 
-    if (::geteuid() != 0) {
-        m_unavailable = QStringLiteral("a user's bus of another user needs root");
+    m_unavailable = m_recordsUnavailable;
+    if (!m_unavailable.isEmpty())
         return;
-    }
-    // Runtime folders as logind makes them: the user's own, closed to others.
-    const QString run = m_root.filePath(QStringLiteral("run"));
-    m_runtime = run + QStringLiteral("/nobody");
-    m_runtimeWithoutBus = run + QStringLiteral("/without-bus");
-    m_runtimeWithoutManager = run + QStringLiteral("/without-manager");
-    QVERIFY(makeFolder(run, 0755) && makeFolder(m_runtime, 0700, kNobody)
-            && makeFolder(m_runtimeWithoutBus, 0700, kNobody) && makeFolder(m_runtimeWithoutManager, 0700, kNobody));
+    // Runtime folders where logind makes them: the user's own, closed to others.
+    const auto runtimeOf = [](uid_t user) { return QStringLiteral("/run/user/%1").arg(user); };
+    m_runtime = runtimeOf(kNobody);
+    QVERIFY(makeFolder(m_runtime, 0700, kNobody) && makeFolder(runtimeOf(kDaemonUser), 0700, kDaemonUser)
+            && makeFolder(runtimeOf(kBinUser), 0700, kBinUser));
 
     const auto unavailable = [this](const QString &error) {
         if (m_unavailable.isEmpty())
             m_unavailable = error;
     };
-    unavailable(m_systemBus.start({ {}, {}, true }));
-    unavailable(m_systemBusWithoutLogind.start({ {}, {}, true }));
     unavailable(m_userBus.start({ m_runtime + QStringLiteral("/bus"), kNobody, false }));
-    unavailable(m_userBusWithoutManager.start({ m_runtimeWithoutManager + QStringLiteral("/bus"), kNobody, false }));
+    unavailable(m_userBusWithoutManager.start({ runtimeOf(kBinUser) + QStringLiteral("/bus"), kBinUser, false }));
     if (!m_unavailable.isEmpty())
         return;
-    unavailable(m_logind.start(m_systemBus));
     DBusMock::Setup manager;
     manager.templateName = managerTemplate;
     manager.busName = QStringLiteral("org.freedesktop.systemd1");
@@ -217,29 +214,22 @@ void TestSessionLauncher::init()
 
 QString TestSessionLauncher::systemBusFor(Desk desk) const
 {
-    switch (desk) {
-    case Desk::NoSystemBus:
+    // The launcher asks no system bus: one that is not there changes nothing.
+    if (desk == Desk::NoSystemBus)
         return QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("no-bus"));
-    case Desk::NoLogind:
-        return m_systemBusWithoutLogind.address();
-    default:
-        return m_systemBus.address();
-    }
+    return qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 QString TestSessionLauncher::setUpDesk(Desk desk)
 {
-    if (const QString error = m_logind.reset(); !error.isEmpty())
-        return error;
-    LogindMock::Session session { QStringLiteral("2"), QStringLiteral("seat0"), kNobody, QStringLiteral("nobody") };
-    QString runtime = m_runtime;
+    LogindRecords::Session session = LogindRecords::Session::of(QStringLiteral("2"), kNobody);
     switch (desk) {
     case Desk::NotAsked:
-    case Desk::NoSystemBus:
-    case Desk::NoLogind:
         return {};
+    case Desk::NoLogind:
+        return LogindRecords::removeAll();
     case Desk::NoSession:
-        return m_logind.addSeat(QStringLiteral("seat0"));
+        return LogindRecords::lay({});
     case Desk::TextConsole:
         session.type = QStringLiteral("tty");
         break;
@@ -251,21 +241,16 @@ QString TestSessionLauncher::setUpDesk(Desk desk)
         break;
     case Desk::RootsSession:
         session.userId = 0;
-        session.userName = QStringLiteral("root");
         break;
     case Desk::DaemonUsersSession:
-        session.userId = kDaemonUser;
-        session.userName = QStringLiteral("daemon");
-        break;
     case Desk::UserWithoutBus:
-        runtime = m_runtimeWithoutBus;
+        session.userId = kDaemonUser;
         break;
     case Desk::UserWithoutManager:
-        runtime = m_runtimeWithoutManager;
+        session.userId = kBinUser;
         break;
     case Desk::UnknownUsersSession:
         session.userId = kUnknownUser;
-        session.userName = QStringLiteral("ghost");
         break;
     case Desk::RefusingManager: {
         QFile control(m_control);
@@ -274,18 +259,15 @@ QString TestSessionLauncher::setUpDesk(Desk desk)
             return QStringLiteral("cannot write the manager's control file");
         break;
     }
+    case Desk::NoSystemBus:
     case Desk::NobodysSession:
         break;
     }
     // A text console of another user before it, which is no longer active.
-    const LogindMock::Session earlier { QStringLiteral("1"), QStringLiteral("seat0"), kDaemonUser,
-                                        QStringLiteral("daemon"), QStringLiteral("tty") };
-    for (const QString &error : { m_logind.addSession(earlier), m_logind.addSession(session),
-                                  m_logind.setRuntimeFolder(session.userId, runtime) }) {
-        if (!error.isEmpty())
-            return error;
-    }
-    return {};
+    LogindRecords::Session earlier = LogindRecords::Session::of(QStringLiteral("1"), kDaemonUser);
+    earlier.type = QStringLiteral("tty");
+    earlier.active = false;
+    return LogindRecords::lay({ earlier, session });
 }
 
 void TestSessionLauncher::runsAsAProcess_data()
@@ -329,15 +311,14 @@ void TestSessionLauncher::runsAsAProcess_data()
         int exitCode;
         const char *why;
     } unusable[] = {
-        { "no system bus", Desk::NoSystemBus, false, 13, "no usable desktop session: no system bus" },
-        { "no logind", Desk::NoLogind, false, 13, "no usable desktop session: logind is not on the system bus" },
-        { "no session at seat0", Desk::NoSession, false, 13, "no session is active at seat0" },
+        { "no logind", Desk::NoLogind, false, 13, "no usable desktop session: logind does not run on this machine" },
+        { "no session at seat0", Desk::NoSession, false, 13, "no user's local session is active at a seat" },
         { "a text console is active", Desk::TextConsole, false, 13, "session 2 at seat0 is not graphical (type \"tty\")" },
-        { "a remote login", Desk::RemoteLogin, false, 13, "session 2 at seat0 is a remote session" },
-        { "a greeter", Desk::Greeter, false, 13, "session 2 at seat0 is not a user's session (class \"greeter\")" },
+        { "a remote login", Desk::RemoteLogin, false, 13, "no user's local session is active at a seat" },
+        { "a greeter", Desk::Greeter, false, 13, "no user's local session is active at a seat" },
         { "root's session", Desk::RootsSession, false, 13, "session 2 is root's" },
         { "another user's session", Desk::DaemonUsersSession, true, 13, "session 2 is another user's" },
-        { "no bus of the user's", Desk::UserWithoutBus, false, 13, "the bus of user 65534 cannot be reached" },
+        { "no bus of the user's", Desk::UserWithoutBus, false, 13, "the bus of user 1 cannot be reached" },
         { "no service manager on it", Desk::UserWithoutManager, false, 13,
           "the user's service manager is not on the user's bus" },
         { "a user the system does not know", Desk::UnknownUsersSession, false, 14,
@@ -351,6 +332,8 @@ void TestSessionLauncher::runsAsAProcess_data()
 
     QTest::newRow("no language") << false << QList<QByteArray>() << user << false << true << 0 << QByteArray()
                                  << QString() << launch;
+    QTest::newRow("no system bus") << false << QList<QByteArray>() << Desk::NoSystemBus << false << true << 0
+                                   << QByteArray() << QString() << launch;
     QTest::newRow("en") << false << QList<QByteArray> { "en" } << user << false << true << 0 << QByteArray() << QString()
                         << language + QStringList { QStringLiteral("en") };
     QTest::newRow("system") << false << QList<QByteArray> { "system" } << user << false << true << 0 << QByteArray()
@@ -512,5 +495,13 @@ void TestSessionLauncher::ownPathMustNameAFolder()
     QVERIFY(shell.requests.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSessionLauncher)
+// logind's records and the users' runtime folders are the test's own: a
+// /run/systemd and a /run/user of its own.
+int main(int argc, char **argv)
+{
+    const std::string refused = ownLogindRecordsFolder({ "/run/user" });
+    QCoreApplication app(argc, argv);
+    TestSessionLauncher test(QString::fromStdString(refused));
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sessionlauncher.moc"
