@@ -48,6 +48,9 @@ KY_TEST_PACKAGES=(
     openssl
     openssh-server openssh-client openvpn easy-rsa libnss3-tools v2ray iproute2 iputils-ping
     zbar-tools python3 xauth xvfb x11-utils imagemagick xdotool
+    # An XEmbed system tray on the lab's display, which the lab's window
+    # rows drive the tray icon's menu in.
+    trayer
     # The start-up benchmark: the yardstick window in Debian's qml tool, and
     # the client's window seen mapped and drawn through the X server.
     qml-qt6 libxcb1-dev libxcb-damage0-dev

@@ -181,7 +181,7 @@ bool IpcInterfaceFront::releaseKillSwitch()
 
 bool IpcInterfaceFront::isKillSwitchHeld()
 {
-    return inDispatcherTurn<bool>(false, [this] { return target->isKillSwitchHeld(); });
+    return inDispatcherTurn<bool>(false, [this] { return target->isKillSwitchHeld(userId); });
 }
 
 bool IpcInterfaceFront::isHeldBlockAnotherUsers()

@@ -190,9 +190,10 @@ ProtectionOwner::Held IpcServer::heldNow() const
 {
     const bool outlives = killSwitchOutlivesTheService;
     const bool ikev2 = workers.ikev2ConnectionsHeld && workers.ikev2ConnectionsHeld();
-    return { outlives || coreRunning || routesSaved || ipv6Blocked || networkCheckRunning || logOpen || adapterLeased
-                     || openVpnChildren > 0 || ikev2,
-             outlives };
+    const bool connectionRuns = coreRunning || openVpnChildren > 0 || ikev2;
+    return { outlives || connectionRuns || routesSaved || ipv6Blocked || networkCheckRunning || logOpen
+                     || adapterLeased,
+             outlives, connectionRuns };
 }
 
 bool IpcServer::isHeldBlockAnotherUsers(quint32 clientUserId) const
@@ -202,6 +203,12 @@ bool IpcServer::isHeldBlockAnotherUsers(quint32 clientUserId) const
 
 void IpcServer::lastClientLeft(quint32 clientUserId)
 {
+    endWhatServedTheClients(clientUserId);
+    protection.clientsLeft(clientUserId);
+}
+
+void IpcServer::endWhatServedTheClients(quint32 clientUserId)
+{
     // Only the owner's: it neither takes a free protection nor touches another's.
     const ProtectionOwner::Admission admitted = protection.admit(clientUserId, ProtectionOwner::Use::OwnersOwn);
     if (!admitted)
@@ -210,8 +217,11 @@ void IpcServer::lastClientLeft(quint32 clientUserId)
         workers.network->stopNetworkCheck();
     if (workers.log && logOpen.exchange(false))
         workers.log->close();
-    // The service's stop keeps the block itself.
+    // The service's stop keeps the block and clears the routes itself.
     if (!shuttingDown) {
+        // Routes into a tunnel whose client is gone serve no connection.
+        if (routesSaved && workers.network->clearSavedRoutes())
+            routesSaved = false;
         workers.network->disableKillSwitch();
         noteKillSwitch();
     }
@@ -482,6 +492,11 @@ bool IpcServer::releaseKillSwitch(quint32 clientUserId)
 bool IpcServer::isKillSwitchHeld()
 {
     return workers.network->isKillSwitchHeld();
+}
+
+bool IpcServer::isKillSwitchHeld(quint32 clientUserId)
+{
+    return isKillSwitchHeld() && !protection.isKeptFrom(clientUserId);
 }
 
 bool IpcServer::disableAllTraffic(quint32 clientUserId)

@@ -146,6 +146,11 @@ public:
     bool disableKillSwitch(quint32 clientUserId);
     bool releaseKillSwitch(quint32 clientUserId);
     bool isKillSwitchHeld() override;
+    // The same, as that user's window is told: a held block that another
+    // user keeps from the caller whoever is at the machine
+    // (ProtectionOwner::isKeptFrom) is not told, since the caller's connect
+    // or disconnect would not lift it.
+    bool isKillSwitchHeld(quint32 clientUserId);
     // Whether the block that outlives the service was set by a user other
     // than the caller's (ProtectionOwner::isBlockAnotherUsers).
     bool isHeldBlockAnotherUsers(quint32 clientUserId) const;
@@ -185,12 +190,12 @@ public:
     // Any thread: how an IKEv2 connection of that user meets the protection.
     ProtectionHold ikev2Hold(quint32 clientUserId);
     // The user's last client connection went: what only serves a client
-    // (the network check, the log it opened) ends with it when that user
-    // owns the protection, which is free again once nothing else is held.
-    // So do the kill switch's exceptions for the connection, which no client
-    // carries any more: a held block stays as the block-everything one (the
-    // dead connection's server closed too) until the user's disconnect or a
-    // new connection.
+    // (the network check, the log it opened, the routes it saved) ends with
+    // it when that user owns the protection, which is free again once
+    // nothing else is held. So do the kill switch's exceptions for the
+    // connection, which no client carries any more: a held block stays as
+    // the block-everything one (the dead connection's server closed too)
+    // until the user's disconnect or a new connection.
     void lastClientLeft(quint32 clientUserId);
 
     // One-way switch into stopping: processes refuse to start and report
@@ -254,6 +259,8 @@ private:
     // refusal is logged with its reason.
     ProtectionOwner::Admission admits(quint32 userId, const char *name,
                                       ProtectionOwner::Use use = ProtectionOwner::Use::Change);
+    // lastClientLeft's ends, admitted for the owner only.
+    void endWhatServedTheClients(quint32 clientUserId);
     // Runs make, admitted, for something that holds the protection while it lasts.
     bool makeAdmitted(quint32 userId, const char *name, const std::function<bool()> &make);
     // Any thread: what of the protection is in place now.

@@ -112,12 +112,28 @@ bool ProtectionOwner::mayTake(quint32 userId, const platform::Result<platform::M
         say(refusal, QStringLiteral("the caller is not the user of the machine's active local session"));
         return false;
     }
-    if (now.logindRuns && now.isActiveLocalUser(userId) && !now.hasASession(*current)) {
-        qInfo() << "The service's protection is taken over from a user with no session left";
+    if (now.logindRuns && now.isActiveLocalUser(userId) && !ownerStays(now)) {
+        qInfo() << "The service's protection is taken over from an owner who is not at the machine";
         return true;
     }
     say(refusal, kAnotherUsers);
     return false;
+}
+
+bool ProtectionOwner::ownerStays(const platform::MachineSessions &now) const
+{
+    // A user who left the machine is served by nothing of it any more.
+    if (*current != kRoot && !now.hasASession(*current))
+        return false;
+    // Strict mode, a held block, the IPv6 block or routes with no
+    // connection behind them serve no one the active user must yield to.
+    return now.isActiveLocalUser(*current) || ownerHoldsWhateverTheSessions();
+}
+
+bool ProtectionOwner::ownerHoldsWhateverTheSessions() const
+{
+    // Root sits at no seat: its client stands for its presence.
+    return (rules.held && rules.held().connectionRuns) || (*current == kRoot && ownersClientThere);
 }
 
 ProtectionOwner::Admission ProtectionOwner::admit(quint32 userId, Use use, QString *refusal)
@@ -136,6 +152,8 @@ ProtectionOwner::Admission ProtectionOwner::admit(quint32 userId, Use use, QStri
             if (decision != Decision::AskSessions) {
                 if (decision == Decision::Take)
                     current = userId;
+                if (current == userId && use != Use::OwnersOwn)
+                    ownersClientThere = true;
                 ++callsUnderWay;
                 return Admission(this);
             }
@@ -158,12 +176,21 @@ void ProtectionOwner::settle()
     settleHeld();
 }
 
+void ProtectionOwner::clientsLeft(quint32 userId)
+{
+    const QMutexLocker lock(&mutex);
+    if (current == userId)
+        ownersClientThere = false;
+}
+
 void ProtectionOwner::settleHeld()
 {
     const Held held = rules.held ? rules.held() : Held();
     // A call under way settles it when it ends.
-    if (!held.anything && callsUnderWay == 0)
+    if (!held.anything && callsUnderWay == 0) {
         current.reset();
+        ownersClientThere = false;
+    }
     if (!held.outlivesTheService)
         blockSetter.reset();
     else if (!blockSetter)
@@ -188,6 +215,12 @@ bool ProtectionOwner::isBlockAnotherUsers(quint32 userId) const
 {
     const QMutexLocker lock(&mutex);
     return blockSetter && *blockSetter != userId;
+}
+
+bool ProtectionOwner::isKeptFrom(quint32 userId) const
+{
+    const QMutexLocker lock(&mutex);
+    return current && *current != userId && userId != kRoot && ownerHoldsWhateverTheSessions();
 }
 
 } // namespace corvel

@@ -21,8 +21,13 @@ namespace corvel {
 // A free protection is taken by the user of the machine's active local
 // session (logind: the active session of a seat, local, a user's own); a
 // user without one takes nothing. Where logind does not run (a container),
-// the first caller takes it. Once its owner has no session left on the
-// machine, the active local user may take it over, with what is held.
+// the first caller takes it. An owner who is not at the machine (no active
+// local session) keeps it only for a connection of its own that still runs
+// (its proxy core, an OpenVPN child, an IKEv2 connection), and only while it
+// has a session at all: otherwise the active local user may take it over,
+// with what is held (strict mode, a held block, the IPv6 block). Root sits
+// at no seat: it keeps what it set while a client of root's is there or a
+// connection of root's runs.
 //
 // Admission, the call and the settle of what it left are one: while an
 // admitted call is under way the protection is neither freed nor taken over,
@@ -47,6 +52,9 @@ public:
         bool anything = false;
         // A block the service leaves in place when it stops.
         bool outlivesTheService = false;
+        // A connection still runs on it: a proxy core, an OpenVPN child,
+        // an IKEv2 connection.
+        bool connectionRuns = false;
     };
 
     // Who is at the machine now; empty: logind does not run here.
@@ -98,11 +106,19 @@ public:
     // What is held changed outside a call (a child ended, a client went):
     // with nothing left and no call under way the protection is free again.
     void settle();
+    // That user's last client connection went: an owner who sits at no
+    // seat (root) holds on to what is left only for a connection that runs.
+    void clientsLeft(quint32 userId);
     std::optional<quint32> owner() const;
     // Whether the block that outlives the service (strict mode, a held
     // block) was set by a user other than that one: it stays that user's
     // block when the protection is taken over with it.
     bool isBlockAnotherUsers(quint32 userId) const;
+    // Whether it is another user's, who keeps it from that user whoever is
+    // at the machine (a connection of that owner's runs, or the owner is
+    // root and a client of root's is there): that user's connect or
+    // disconnect would not lift what is held.
+    bool isKeptFrom(quint32 userId) const;
 
 private:
     enum class Decision { Admit, Take, Refuse, AskSessions };
@@ -112,6 +128,12 @@ private:
     // or from an owner who has left.
     bool mayTake(quint32 userId, const platform::Result<platform::MachineSessions> &sessions,
                  QString *refusal) const;
+    // Under the lock, with an owner: whether it holds on to the protection
+    // against the machine's active local user.
+    bool ownerStays(const platform::MachineSessions &now) const;
+    // Under the lock, with an owner: whether it holds on to it whoever is
+    // at the machine (a connection of its runs, or root's client is there).
+    bool ownerHoldsWhateverTheSessions() const;
     void finish();
     // Under the lock.
     void settleHeld();
@@ -122,6 +144,9 @@ private:
     std::optional<quint32> stored;
     // Who set the block that outlives the service, while there is one.
     std::optional<quint32> blockSetter;
+    // Whether a client of the owner's has called since its last client
+    // went; none is there after a restart.
+    bool ownersClientThere = false;
     int callsUnderWay = 0;
 };
 

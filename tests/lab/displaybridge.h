@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "tests/support/process/testprocess.h"
+#include "displayrelay.h"
 
 // The lab's client runs in a network namespace of its own, where the X
 // server's abstract socket is out of sight: it reaches the display by the
@@ -14,7 +14,8 @@
 // /tmp/.X11-unix in the lab's mount namespace, where a relay answers under
 // the display's file name and connects each client to the display's abstract
 // socket in the lab's network namespace, which only the server that holds it
-// answers.
+// answers. The relay carries the descriptors X clients pass with their
+// requests.
 class DisplayBridge
 {
 public:
@@ -28,5 +29,5 @@ public:
     void stop();
 
 private:
-    ky::test::TestProcess m_relay;
+    DisplayRelay m_relay;
 };

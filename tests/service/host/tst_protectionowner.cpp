@@ -43,7 +43,7 @@ using trafficprobe::Kind;
 // TUN link of the lab's namespace) are the protection's too. Where logind
 // runs (its records laid in a /run/systemd of the test's own), only the user of
 // the active local session takes a free protection, and takes over one
-// whose owner has left the machine.
+// whose owner is not at the machine but for a connection of its that runs.
 namespace {
 
 const QHostAddress kOutsideV6 { QStringLiteral("2001:db8:5::1") };
@@ -172,7 +172,8 @@ private:
     static bool rowMeetsLogind()
     {
         const QByteArray function = QTest::currentTestFunction();
-        return function == "aUserWithoutAnActiveSessionTakesNothing" || function == "anOwnerWhoLeftIsTakenOver";
+        return function == "aUserWithoutAnActiveSessionTakesNothing" || function == "anOwnerAwayFromTheMachineIsTakenOver"
+            || function == "rootKeepsWhatItSetWhileItsClientIsThere";
     }
 
     // The service stopped, the row's clients closed and nothing of anyone's left.
@@ -834,68 +835,133 @@ private slots:
         QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
     }
 
-    // A's strict mode or held block stays A's while A has a session on the
-    // machine, even when another user is at it; once A's session is over,
-    // the active local user takes it over and lifts it, told all along that
-    // the block is another user's.
-    void anOwnerWhoLeftIsTakenOver_data()
+    // A, active for a moment (a call or a few, then switched away with its
+    // session kept, or logged out), holds nothing against B at the machine
+    // but a connection of its own that still runs: B lifts what A left,
+    // told that the block is another user's, and a running proxy core of
+    // A's stays A's until A has no session left.
+    void anOwnerAwayFromTheMachineIsTakenOver_data()
     {
         QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("ownerLogsOut");
         QTest::addColumn<QString>("lift");
-        QTest::newRow("strict mode") << int(Owner::Strict) << "refreshKillSwitch false";
-        QTest::newRow("a held block") << int(Owner::HeldAfterTheTunnel) << "releaseKillSwitch";
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("strict mode, its owner switched away") << int(Owner::Strict) << false << "refreshKillSwitch false"
+                                                              << "true";
+        QTest::newRow("a held block, its owner switched away")
+                << int(Owner::HeldAfterTheTunnel) << false << "releaseKillSwitch" << "true";
+        QTest::newRow("the IPv6 block, its owner switched away")
+                << int(Owner::Ipv6Blocked) << false << "StartRoutingIpv6" << "true";
+        QTest::newRow("strict mode, its owner logged out") << int(Owner::Strict) << true << "refreshKillSwitch false"
+                                                           << "true";
+        QTest::newRow("a proxy core that runs, its owner switched away")
+                << int(Owner::CoreRunning) << false << "xrayStop" << "false";
+        QTest::newRow("a proxy core that runs, its owner logged out")
+                << int(Owner::CoreRunning) << true << "xrayStop" << "true";
     }
 
-    void anOwnerWhoLeftIsTakenOver()
+    void anOwnerAwayFromTheMachineIsTakenOver()
     {
         QFETCH(int, state);
+        QFETCH(bool, ownerLogsOut);
         QFETCH(QString, lift);
+        QFETCH(QString, answer);
         if (!logindUnavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(logindUnavailable);
+        const Owner set = Owner(state);
         LogindRecords::Session owners = LogindRecords::Session::of("3", ownerUser.uid);
         LogindRecords::Session others = LogindRecords::Session::of("4", otherUser.uid);
         others.active = false;
         QCOMPARE(LogindRecords::lay({ others, owners }), QString());
-        QVERIFY(ownerSets(Owner(state)));
-        QString why;
-        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        QVERIFY(ownerSets(set));
+        QString before = ownersTrafficAsSet(set);
+        QVERIFY2(before.isEmpty(), qPrintable(before));
 
-        // B switches in; A's session stays.
+        // B switches in.
         owners.active = false;
         others.active = true;
         QCOMPARE(LogindRecords::lay({ others, owners }), QString());
+        if (ownerLogsOut) {
+            close(owner);
+            QCOMPARE(LogindRecords::lay({ others }), QString());
+        }
         other = clientOf(&otherUser);
         QVERIFY(other);
-        QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "true");
-        QCOMPARE(call(*other, lift), "false");
-        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+        const bool blockOutlivesTheService = set != Owner::Ipv6Blocked;
+        QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), blockOutlivesTheService ? "true" : "false");
+        // B's window is offered to lift a held block, not one kept for a
+        // connection of A's that runs.
+        QCOMPARE(call(*other, "isKillSwitchHeld"), set == Owner::HeldAfterTheTunnel ? "true" : "false");
+        QCOMPARE(call(*other, lift), answer);
 
-        // A logs out.
-        close(owner);
-        QCOMPARE(LogindRecords::lay({ others }), QString());
-        QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "true");
-        QCOMPARE(call(*other, lift), "true");
-        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+        QString why;
+        if (answer == "false") {
+            const QString after = ownersTrafficAsSet(set);
+            QVERIFY2(after.isEmpty(), qPrintable(after));
+            // Still A's to end.
+            for (const QString &end : ownersEnd(set))
+                QCOMPARE(call(*owner, end), "true");
+        } else if (set == Owner::Ipv6Blocked) {
+            QVERIFY2(ipv6Through(&why), qPrintable(why));
+        } else if (set == Owner::CoreRunning) {
+            QVERIFY(!listening(corePort));
+            QCOMPARE(call(*other, "releaseKillSwitch"), "true");
+        }
         QCOMPARE(lab.serviceTable(), QString());
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
         QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), "false");
     }
 
-    // What only serves a client (the network check, the log it opened) ends
-    // with its user's last client: a protection taken by nothing more is
-    // free again for the next user.
+    // Root sits at no seat: strict mode that root set from a client of its
+    // own stays root's while that client is there, and the user at the
+    // machine is told that the block is another user's; once root's client
+    // ended, that user's call takes it over and lifts it.
+    void rootKeepsWhatItSetWhileItsClientIsThere()
+    {
+        if (!logindUnavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(logindUnavailable);
+        QCOMPARE(LogindRecords::lay({ LogindRecords::Session::of("3", ownerUser.uid) }), QString());
+        std::unique_ptr<ky::test::TestProcess> root = clientOf(nullptr);
+        QVERIFY(root);
+        QCOMPARE(call(*root, "refreshKillSwitch true"), "true");
+        owner = clientOf(&ownerUser);
+        QVERIFY(owner);
+        QCOMPARE(call(*owner, "isHeldBlockAnotherUsers"), "true");
+        QCOMPARE(call(*owner, "refreshKillSwitch false"), "false");
+        QString why;
+        QVERIFY(!tcpThrough(KillSwitchLab::kOutside, &why));
+
+        close(root);
+        // The service learns of the end once the connection is closed: a
+        // call after that is taken, waited for only up to the hang guard.
+        QTRY_COMPARE_WITH_TIMEOUT(call(*owner, "refreshKillSwitch false"), "true", ServiceInstallation::kWaitMs);
+        QVERIFY2(tcpThrough(KillSwitchLab::kOutside, &why), qPrintable(why));
+        QCOMPARE(lab.serviceTable(), QString());
+        QCOMPARE(call(*owner, "isHeldBlockAnotherUsers"), "false");
+    }
+
+    // What only serves a client (the network check, the log it opened, the
+    // routes it saved into its tunnel) ends with its user's last client: a
+    // protection taken by nothing more is free again for the next user.
     void nothingLeftOnceTheOwnersClientEnded_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("the network check") << "startNetworkCheck x y";
-        QTest::newRow("the service's log") << "setLogsEnabled true";
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("the network check") << "startNetworkCheck x y" << "true";
+        QTest::newRow("the service's log") << "setLogsEnabled true" << "true";
+        QTest::newRow("a route list")
+                << QStringLiteral("routeAddList %1 %2").arg(KillSwitchLab::kTunnelResolver.toString(),
+                                                            KillSwitchLab::kOutside.toString())
+                << "1";
     }
 
     void nothingLeftOnceTheOwnersClientEnded()
     {
         QFETCH(QString, command);
+        QFETCH(QString, answer);
         other = clientOf(&otherUser);
         QVERIFY(other);
-        QCOMPARE(call(*other, command), "true");
+        QCOMPARE(call(*other, command), answer);
         owner = clientOf(&ownerUser);
         QVERIFY(owner);
         QCOMPARE(call(*owner, "refreshKillSwitch true"), "false");

@@ -37,12 +37,14 @@ private slots:
         auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 
         const QString gateway = QString::fromLatin1(RouterLab::kGateway);
-        const QList<QJsonObject> replies = installation.drive(
-                installation.driverPath(),
-                { "connect", QStringLiteral("routeAddList %1 203.0.113.0/24 198.51.100.7 bad").arg(gateway),
-                  "routeDeleteList 10.8.0 198.51.100.7", QStringLiteral("routeDeleteList %1 198.51.100.7").arg(gateway),
-                  "StopRoutingIpv6" });
-        QCOMPARE(replies.size(), 5);
+        ky::test::TestProcess client;
+        QVERIFY(installation.openDriver(client));
+        const QStringList commands { "connect", QStringLiteral("routeAddList %1 203.0.113.0/24 198.51.100.7 bad").arg(gateway),
+                                     "routeDeleteList 10.8.0 198.51.100.7",
+                                     QStringLiteral("routeDeleteList %1 198.51.100.7").arg(gateway), "StopRoutingIpv6" };
+        QList<QJsonObject> replies;
+        for (const QString &command : commands)
+            replies << ServiceInstallation::ask(client, command);
         for (const QJsonObject &reply : replies)
             QVERIFY2(reply.value("ok").toBool(), qPrintable(reply.value("cmd").toString()));
         QCOMPARE(replies[1].value("result").toInt(), 2);
@@ -53,7 +55,14 @@ private slots:
         QCOMPARE(lab.ownRoutes(), QStringList { "203.0.113.0/24 " + lab.uplink() + " 1" });
         QCOMPARE(lab.ownRoutes({ "-6" }).size(), 3);
 
-        // Its stop clears the routes it added and lifts the block.
+        // The routes lead into the client's tunnel: they go with its last
+        // client; the IPv6 block stays.
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(ServiceInstallation::kWaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(lab.ownRoutes(), QStringList(), ServiceInstallation::kWaitMs);
+        QCOMPARE(lab.ownRoutes({ "-6" }).size(), 3);
+
+        // Its stop lifts the block.
         stopService.dismiss();
         ServiceInstallation::stop(service);
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);

@@ -293,8 +293,10 @@ private slots:
     void takersOfAFreeProtection();
     void takersAsLogindsRecordsTell_data();
     void takersAsLogindsRecordsTell();
-    void anOwnerWhoLeftIsTakenOver_data();
-    void anOwnerWhoLeftIsTakenOver();
+    void anOwnerAwayFromTheMachineIsTakenOver_data();
+    void anOwnerAwayFromTheMachineIsTakenOver();
+    void rootKeepsWhatItSetWhileItsClientIsThere_data();
+    void rootKeepsWhatItSetWhileItsClientIsThere();
     void aCallUnderWayKeepsItsProtection();
     void whatOnlyServesAClientEndsWithItsOwnersLast();
     void theAdapterAndItsLeaseAreTheOwners();
@@ -347,6 +349,8 @@ private:
     // Who is at the machine for the next server: no one known (no logind)
     // unless a test says; none: logind's records, read by the service's reader.
     std::optional<corvel::ProtectionOwner::Sessions> sessions;
+    // Whether an IKEv2 connection runs, for the next server: none unless a test says.
+    std::function<bool()> ikev2Held;
 };
 
 void TestIpcServer::initTestCase()
@@ -377,6 +381,7 @@ void TestIpcServer::init()
     workers = std::make_unique<RecordingWorkers>();
     layout->clearRecords();
     sessions = corvel::ProtectionOwner::Sessions {};
+    ikev2Held = {};
 }
 
 void TestIpcServer::cleanup()
@@ -398,6 +403,7 @@ IpcServer &TestIpcServer::makeServer(std::optional<corvel::PrivilegedProcessEnvi
     serverWorkers.limits = limits;
     serverWorkers.protectionStorage = corvel::ProtectionOwner::Storage {};
     serverWorkers.sessions = sessions;
+    serverWorkers.ikev2ConnectionsHeld = ikev2Held;
     server = std::make_unique<IpcServer>(serverWorkers);
     return *server;
 }
@@ -654,34 +660,41 @@ void TestIpcServer::takersAsLogindsRecordsTell()
     QVERIFY(!silent.wasCalled());
 }
 
-void TestIpcServer::anOwnerWhoLeftIsTakenOver_data()
+void TestIpcServer::anOwnerAwayFromTheMachineIsTakenOver_data()
 {
     QTest::addColumn<bool>("logindRuns");
     QTest::addColumn<QList<quint32>>("active");
     QTest::addColumn<QList<quint32>>("withASession");
+    QTest::addColumn<bool>("connectionRuns"); // the owner's
     QTest::addColumn<bool>("takenOver");
-    QTest::newRow("the owner left, the caller is the active local user")
-            << true << QList<quint32> { kOtherUser } << QList<quint32> { kOtherUser } << true;
-    QTest::newRow("the owner switched away, still in a session")
-            << true << QList<quint32> { kOtherUser } << QList<quint32> { kCaller, kOtherUser } << false;
+    const QList<quint32> others { kOtherUser };
+    const QList<quint32> both { kCaller, kOtherUser };
+    QTest::newRow("the owner left, the caller is the active local user") << true << others << others << false << true;
+    QTest::newRow("the owner left, a connection of its still runs") << true << others << others << true << true;
+    QTest::newRow("the owner switched away, nothing of it runs") << true << others << both << false << true;
+    QTest::newRow("the owner switched away, a connection of its runs") << true << others << both << true << false;
+    QTest::newRow("the owner active at a seat of its own") << true << both << both << false << false;
     QTest::newRow("the owner left, the caller has no active local session")
-            << true << QList<quint32> {} << QList<quint32> { kOtherUser } << false;
+            << true << QList<quint32> {} << others << false << false;
     QTest::newRow("without logind nobody is known to have left")
-            << false << QList<quint32> {} << QList<quint32> {} << false;
+            << false << QList<quint32> {} << QList<quint32> {} << false << false;
 }
 
-// The held block of a user who has no session left on the machine goes,
-// with the protection, to the active local user, whose disconnect lifts it;
-// the block stays the one its owner set, and says so. While its owner is
-// still on the machine it stays the owner's.
-void TestIpcServer::anOwnerWhoLeftIsTakenOver()
+// The held block of a user who is not at the machine goes, with the
+// protection, to the active local user, whose disconnect lifts it, unless
+// a connection of the owner's still runs on it (and the owner has a session
+// left) or the owner is the active user of a seat too; the block stays the
+// one its owner set, and says so.
+void TestIpcServer::anOwnerAwayFromTheMachineIsTakenOver()
 {
     QFETCH(bool, logindRuns);
     QFETCH(QList<quint32>, active);
     QFETCH(QList<quint32>, withASession);
+    QFETCH(bool, connectionRuns);
     QFETCH(bool, takenOver);
     SeatScript seat { true, { kCaller }, { kCaller } };
     sessions = [&seat] { return seat.sessions()(); };
+    ikev2Held = [connectionRuns] { return connectionRuns; };
     IpcServer &ipc = makeServer();
     QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
     QVERIFY(ipc.disableKillSwitch(kCaller));
@@ -690,23 +703,78 @@ void TestIpcServer::anOwnerWhoLeftIsTakenOver()
     QVERIFY(!ipc.isHeldBlockAnotherUsers(kCaller));
     QVERIFY(ipc.isHeldBlockAnotherUsers(kOtherUser));
 
+    // A held block that a connection of its owner's keeps is no block the
+    // other user's window offers to lift.
+    QCOMPARE(ipc.isKillSwitchHeld(kOtherUser), !connectionRuns);
+    QVERIFY(ipc.isKillSwitchHeld(kCaller));
+
     seat = SeatScript { logindRuns, active, withASession };
-    const QRegularExpression refused("refused, the service's protection belongs to another user");
     if (!takenOver) {
-        QTest::ignoreMessage(QtWarningMsg, refused);
-        QTest::ignoreMessage(QtWarningMsg, refused);
+        expectRefusalOf("refreshKillSwitch");
+        expectRefusalOf("releaseKillSwitch");
     }
-    // As the other user's window does at its start: its own strict choice
-    // lifts no held block, and the block is still the one the owner set.
+    // The other user's strict choice lifts no held block, and the block is
+    // still the one the owner set.
     QCOMPARE(ipc.refreshKillSwitch(false, kOtherUser), takenOver);
     QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(takenOver ? kOtherUser : kCaller));
     QVERIFY(ipc.isKillSwitchHeld());
     QVERIFY(ipc.isHeldBlockAnotherUsers(kOtherUser));
     QCOMPARE(ipc.releaseKillSwitch(kOtherUser), takenOver);
     QCOMPARE(ipc.isKillSwitchHeld(), !takenOver);
-    QCOMPARE(ipc.protectionOwner(), takenOver ? std::nullopt : std::optional<quint32>(kCaller));
+    // What still runs keeps the protection with its new owner.
+    const std::optional<quint32> ownerAfter =
+            !takenOver ? std::optional<quint32>(kCaller)
+                       : (connectionRuns ? std::optional<quint32>(kOtherUser) : std::nullopt);
+    QCOMPARE(ipc.protectionOwner(), ownerAfter);
     QVERIFY(!ipc.isHeldBlockAnotherUsers(kCaller));
     QCOMPARE(ipc.isHeldBlockAnotherUsers(kOtherUser), !takenOver);
+}
+
+void TestIpcServer::rootKeepsWhatItSetWhileItsClientIsThere_data()
+{
+    QTest::addColumn<bool>("clientLeft"); // root's last
+    QTest::addColumn<bool>("connectionRuns"); // root's
+    QTest::addColumn<bool>("takenOver");
+    QTest::newRow("root's client is there") << false << false << false;
+    QTest::newRow("root's client is there, a connection of root's runs") << false << true << false;
+    QTest::newRow("root's last client left") << true << false << true;
+    QTest::newRow("root's last client left, a connection of root's runs") << true << true << false;
+}
+
+// Root sits at no seat: strict mode and a held block it set from a client
+// of its own stay root's while that client is there or a connection of
+// root's runs, and the active user's window is not offered to lift them;
+// after that the active local user takes them over and lifts them.
+void TestIpcServer::rootKeepsWhatItSetWhileItsClientIsThere()
+{
+    QFETCH(bool, clientLeft);
+    QFETCH(bool, connectionRuns);
+    QFETCH(bool, takenOver);
+    sessions = SeatScript { true, { kCaller }, { kCaller } }.sessions();
+    ikev2Held = [connectionRuns] { return connectionRuns; };
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kRoot));
+    QVERIFY(ipc.disableKillSwitch(kRoot));
+    QVERIFY(ipc.refreshKillSwitch(true, kRoot));
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kRoot));
+    if (clientLeft)
+        ipc.lastClientLeft(kRoot);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kRoot));
+    QVERIFY(ipc.isHeldBlockAnotherUsers(kCaller));
+    QCOMPARE(ipc.isKillSwitchHeld(kCaller), takenOver);
+
+    if (!takenOver) {
+        expectRefusalOf("refreshKillSwitch");
+        expectRefusalOf("releaseKillSwitch");
+    }
+    QCOMPARE(ipc.refreshKillSwitch(false, kCaller), takenOver);
+    QCOMPARE(ipc.releaseKillSwitch(kCaller), takenOver);
+    QCOMPARE(network->isStrictKillSwitchEnabled(), !takenOver);
+    QCOMPARE(ipc.isKillSwitchHeld(), !takenOver);
+    QCOMPARE(ipc.isHeldBlockAnotherUsers(kCaller), !takenOver);
+    // Root's own calls are served either way.
+    QVERIFY(ipc.refreshKillSwitch(false, kRoot));
+    QVERIFY(ipc.releaseKillSwitch(kRoot));
 }
 
 // While one call is under way on another thread, a call of the same user
@@ -750,9 +818,10 @@ void TestIpcServer::aCallUnderWayKeepsItsProtection()
     QCOMPARE(network->calls("refreshKillSwitch").size(), 0);
 }
 
-// The network check and the log serve a client only: once the owner's last
-// client connection goes, they end, and with nothing else held the next
-// user takes the protection. Another user's connection leaving changes nothing.
+// The network check, the log and the saved routes serve a client only:
+// once the owner's last client connection goes, they end, and with nothing
+// else held the next user takes the protection. Another user's connection
+// leaving changes nothing.
 void TestIpcServer::whatOnlyServesAClientEndsWithItsOwnersLast()
 {
     IpcServer &ipc = makeServer();
@@ -769,6 +838,13 @@ void TestIpcServer::whatOnlyServesAClientEndsWithItsOwnersLast()
     ipc.lastClientLeft(kOtherUser);
     QCOMPARE(network->calls("stopNetworkCheck").size(), 1);
     QCOMPARE(names(workers->calls), (QList<QByteArray> { "logOpen", "logClose" }));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+
+    // So do the routes a client saved: they lead into its tunnel.
+    QCOMPARE(ipc.routeAddList("10.8.0.1", { "1.2.3.4" }, kCaller), 1);
+    QCOMPARE(ipc.protectionOwner(), std::optional<quint32>(kCaller));
+    ipc.lastClientLeft(kCaller);
+    QCOMPARE(network->calls("clearSavedRoutes").size(), 1);
     QCOMPARE(ipc.protectionOwner(), std::nullopt);
 
     // What outlives a client stays its owner's.

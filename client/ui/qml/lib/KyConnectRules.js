@@ -24,8 +24,10 @@ var texts = {
     // not ask for: nothing reaches the internet until a connect or a
     // disconnect.
     killSwitchHeld: "未连接 — 在你连接或断开连接之前，断网保护会阻断互联网",
-    // The same block, set by another user who has left the machine or not:
-    // this user's disconnect lifts it only in the first case.
+    // The same block, set by another user: the service does not tell it
+    // while a connection of that user's runs on it; otherwise, unless that
+    // user is active at a seat too, this user's connect or disconnect
+    // takes it over and lifts it.
     killSwitchHeldForAnotherUser: "未连接 — 在你连接或断开连接之前，另一位用户的断网保护会阻断互联网",
     stoppingAfterFailure: "Disconnecting, please wait.",
     deviceUnavailable: "未能获取本机设备标识，请重启应用。",

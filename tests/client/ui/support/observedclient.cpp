@@ -15,7 +15,8 @@
 // its start-up from outside. With KY_OBSERVE_WINDOW_ITEMS set it also writes
 // the named, visible items of the main window as drawn, each time one changes:
 // "observed<TAB>[ITEM]<TAB>item <name> <x> <y> <width> <height> <texts>",
-// in window coordinates, so that a test can click them on the display.
+// in window coordinates, so that a test can click them on the display; the
+// texts as the window shows them.
 
 namespace {
 
@@ -33,6 +34,18 @@ QString shortText(const QVariant &value)
     return text;
 }
 
+// A property as the user reads it: a control draws its label in its content
+// item, which words the control's own text in the window's language.
+QVariant shownProperty(QQuickItem *item, const char *property)
+{
+    if (const auto *content = qvariant_cast<QQuickItem *>(item->property("contentItem"))) {
+        const QVariant shown = content->property(property);
+        if (shown.isValid())
+            return shown;
+    }
+    return item->property(property);
+}
+
 void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *lines)
 {
     if (!item->isVisible())
@@ -46,7 +59,7 @@ void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *li
                            .arg(qRound(item->width()))
                            .arg(qRound(item->height()));
         for (const char *property : { "text", "detail", "name", "isDefault" }) {
-            const QVariant value = item->property(property);
+            const QVariant value = shownProperty(item, property);
             if (value.isValid())
                 line += QStringLiteral(" %1=%2").arg(QLatin1String(property), shortText(value));
         }
