@@ -312,6 +312,9 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         reply.insert("asking", parts->asking);
         reply.insert("questions", parts->questions);
         reply.insert("answers", parts->answers);
+        // Those that ended without an answer; a question asked in this very
+        // interval is still under way.
+        reply.insert("unansweredQuestions", parts->questionsEnded - parts->answers);
         reply.insert("sent", qint64(parts->judgedTotals.sent));
         reply.insert("received", qint64(parts->judgedTotals.received));
         return reply;
