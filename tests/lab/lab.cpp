@@ -61,6 +61,12 @@ QString Lab::start()
 
     if (QString error = m_vless.start(m_tunnel.network.serverNamespace(), peer); !error.isEmpty())
         return error;
+    for (const QString &address : VlessServer::kPublicResolvers) {
+        if (QString error = m_tunnel.network.addServerAddress(address + QStringLiteral("/32")); !error.isEmpty())
+            return error;
+    }
+    if (QString error = m_vless.startPublicResolvers(); !error.isEmpty())
+        return error;
     // The proxy core in the service checks the VLESS server's certificate.
     if (QString error = m_tunnel.trustAuthorities(m_vless.authority()); !error.isEmpty())
         return error;

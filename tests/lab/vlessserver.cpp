@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include "common/enginedocument/engineconfig.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/process/testprocess.h"
 
@@ -14,6 +15,25 @@ VlessServer::~VlessServer()
 {
     if (m_process.state() != QProcess::NotRunning)
         EndToEndNetwork::stopByPid(m_process);
+    if (m_resolvers.state() != QProcess::NotRunning)
+        EndToEndNetwork::stopByPid(m_resolvers);
+}
+
+QString VlessServer::startPublicResolvers()
+{
+    QStringList arguments { "netns", "exec", m_nameSpace, "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
+                            "--conf-file=/dev/null", "--user=root", "--port=53", "--bind-interfaces",
+                            "--address=/invalid/", "--pid-file=" + m_dir.filePath(QStringLiteral("resolvers.pid")) };
+    for (const QString &address : kPublicResolvers)
+        arguments << "--listen-address=" + address;
+    m_resolvers.setProcessChannelMode(QProcess::MergedChannels);
+    m_resolvers.start(QStringLiteral("ip"), arguments);
+    if (!m_resolvers.waitForStarted())
+        return QStringLiteral("dnsmasq does not start: ") + m_resolvers.errorString();
+    // Running once it listened (or ended, saying why).
+    if (m_resolvers.waitForFinished(500))
+        return QStringLiteral("dnsmasq ended: ") + QString::fromUtf8(m_resolvers.readAll());
+    return {};
 }
 
 QString VlessServer::start(const QString &nameSpace, const QString &address)
@@ -51,7 +71,11 @@ QString VlessServer::start(const QString &nameSpace, const QString &address)
                           { "settings", QJsonObject{ { "clients", QJsonArray{ QJsonObject{ { "id", kUser } } } },
                                                      { "decryption", "none" } } },
                           { "streamSettings", QJsonObject{ { "network", "kcp" } } } } } },
-        { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" }, { "sendThrough", address } } } }
+        { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" }, { "sendThrough", address } } } },
+        // A close reaches the client as soon as the far end closed, as the
+        // client's engine passes it on: v2ray's own timers would hold it a
+        // second longer.
+        { "policy", corvel::enginePolicy() }
     };
     QFile file(m_dir.filePath(QStringLiteral("server.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -11,7 +12,8 @@
 // authority of its own; and mKCP over UDP beside it) inside a namespace
 // someone else made and removes; stopped by its pid when this goes. Its
 // connections leave from its own address, so a web server's log tells what
-// came through it.
+// came through it. It closes a connection as soon as its destination did,
+// as the client's engine does.
 class VlessServer
 {
 public:
@@ -22,8 +24,17 @@ public:
 
     ~VlessServer();
 
+    // The public resolvers the client's core asks through the server.
+    static inline const QStringList kPublicResolvers { QStringLiteral("1.1.1.1"), QStringLiteral("9.9.9.9") };
+
     // Empty once it listens on address:kPort in the namespace, else why not.
     QString start(const QString &nameSpace, const QString &address);
+    // A resolver in the namespace on the public resolvers' addresses (which
+    // the namespace must already hold) that answers as they do for a name
+    // no resolver holds, so questions sent through the server get their
+    // answer; it stays while the server goes and comes back. Empty once it
+    // runs, else why not.
+    QString startPublicResolvers();
     // The server gone (its process stopped), and back with the same
     // configuration; empty once it listens again, else why not.
     void stop();
@@ -42,6 +53,7 @@ private:
     QString run();
 
     ky::test::TestProcess m_process;
+    ky::test::TestProcess m_resolvers;
     QString m_address;
     QString m_nameSpace;
     QString m_configFile;

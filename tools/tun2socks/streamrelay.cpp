@@ -31,7 +31,6 @@ struct Direction
     // Where what `to` took counts as sent, or what `from` gave as received.
     ProxyTraffic *countsSent = nullptr;
     ProxyTraffic *countsReceived = nullptr;
-    AnswerWait *answerWait = nullptr;
 
     bool pending() const { return start < end; }
     bool wantsRead() const { return !ended && !pending(); }
@@ -47,10 +46,8 @@ Step flush(Direction &direction)
                                  direction.end - direction.start, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             direction.start += static_cast<std::size_t>(n);
-            if (direction.countsSent) {
+            if (direction.countsSent)
                 direction.countsSent->addSent(static_cast<std::size_t>(n));
-                direction.answerWait->sent();
-            }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
@@ -74,10 +71,8 @@ Step pull(Direction &direction)
         if (n > 0) {
             direction.start = 0;
             direction.end = static_cast<std::size_t>(n);
-            if (direction.countsReceived) {
+            if (direction.countsReceived)
                 direction.countsReceived->addReceived(direction.end);
-                direction.answerWait->received();
-            }
             return flush(direction);
         }
         if (n == 0) {
@@ -105,10 +100,8 @@ void relayStreams(int first, int second, const std::function<void()> &beforeClos
 {
     Direction forward { first, second };
     Direction backward { second, first };
-    AnswerWait answerWait(traffic);
     forward.countsSent = traffic;
     backward.countsReceived = traffic;
-    forward.answerWait = backward.answerWait = &answerWait;
     Step step = Step::Going;
     Direction *failed = nullptr;
     while (step == Step::Going && !(forward.done() && backward.done())) {

@@ -4,7 +4,7 @@
 // translation on the link and relayed from a local listener; UDP flows go
 // through one UDP ASSOCIATE each. ICMP and IPv6 are not carried. While they
 // change, it reports the bytes it carried to the proxy and back on standard
-// output ("[COUNT] sent=S received=R awaiting=A"), which its supervisor judges the
+// output ("[COUNT] sent=S received=R"), which its supervisor judges the
 // server behind the proxy by.
 #include <arpa/inet.h>
 #include <cerrno>
@@ -70,18 +70,15 @@ void reportTraffic(const ProxyTraffic &traffic)
 {
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
-    std::uint64_t awaiting = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kCountLineMs));
         const std::uint64_t nowSent = traffic.sent();
         const std::uint64_t nowReceived = traffic.received();
-        const std::uint64_t nowAwaiting = traffic.awaiting();
-        if (nowSent == sent && nowReceived == received && nowAwaiting == awaiting)
+        if (nowSent == sent && nowReceived == received)
             continue;
         sent = nowSent;
         received = nowReceived;
-        awaiting = nowAwaiting;
-        writeInfoLine(ProxyTraffic::countText(sent, received, awaiting));
+        writeInfoLine(ProxyTraffic::countText(sent, received));
     }
 }
 

@@ -139,7 +139,8 @@ private:
                 if (!relayed)
                     continue;
                 m_lastActiveMs.store(carrier.m_clockMs(), std::memory_order_relaxed);
-                if (carrier.m_traffic)
+                // A name server's answer may be the core's own, from its cache.
+                if (carrier.m_traffic && relayed->source.port != kNameServerPort)
                     carrier.m_traffic->addReceived(static_cast<std::size_t>(n) - relayed->payloadOffset);
                 const std::size_t size = buildIpv4Udp(
                     packet.data(), packet.size(), relayed->source, m_client, datagram.data() + relayed->payloadOffset,

@@ -8,19 +8,14 @@ namespace {
 
 std::optional<CarriedBytes> countsOf(const QByteArray &line)
 {
-    // The unanswered connections came later: a line without them reads as none.
-    static const QRegularExpression form(
-        QStringLiteral("\\[COUNT\\] sent=([0-9]{1,19}) received=([0-9]{1,19})(?: awaiting=([0-9]{1,19}))?\""));
+    static const QRegularExpression form(QStringLiteral("\\[COUNT\\] sent=([0-9]{1,19}) received=([0-9]{1,19})\""));
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(line));
     if (!match.hasMatch())
         return std::nullopt;
     bool sentRead = false;
     bool receivedRead = false;
-    bool awaitingRead = true;
-    CarriedBytes totals { match.captured(1).toULongLong(&sentRead), match.captured(2).toULongLong(&receivedRead) };
-    if (match.hasCaptured(3))
-        totals.unansweredConnections = match.captured(3).toULongLong(&awaitingRead);
-    if (!sentRead || !receivedRead || !awaitingRead)
+    const CarriedBytes totals { match.captured(1).toULongLong(&sentRead), match.captured(2).toULongLong(&receivedRead) };
+    if (!sentRead || !receivedRead)
         return std::nullopt;
     return totals;
 }

@@ -4,39 +4,60 @@
 
 namespace corvel {
 
-bool TunnelLivenessJudge::silentTooLong(const CarriedBytes &totals)
+TunnelLivenessJudge::Verdict TunnelLivenessJudge::judge(const CarriedBytes &totals, bool farSideAnswered)
 {
     const bool wentBack = totals.sent < m_last.sent || totals.received < m_last.received;
     if (!m_seen || wentBack) {
         reset();
         m_seen = true;
         m_last = totals;
-        return false;
+        return Verdict::Keep;
     }
     const bool sent = totals.sent > m_last.sent;
-    // Pending through the whole interval, not just opened.
-    const bool connectionsWait = m_last.unansweredConnections > 0 && totals.unansweredConnections > 0;
-    if (totals.received > m_last.received) {
-        m_silent = -1;
-        m_laterSendWaits = m_sendsWentOn = false;
-    } else if (m_silent < 0) {
-        if (sent || totals.unansweredConnections > 0)
-            m_silent = 0;
-    } else {
-        ++m_silent;
-        m_sendsWentOn = m_sendsWentOn || m_laterSendWaits;
-        m_laterSendWaits = sent;
-    }
+    const bool received = totals.received > m_last.received;
     m_last = totals;
-    return m_silent >= m_silentLimit && (m_sendsWentOn || connectionsWait);
+    if (received || farSideAnswered) {
+        m_unanswered = -1;
+        m_quiet = 0;
+        m_asking = -1;
+        m_sinceQuestion = 0;
+        return Verdict::Keep;
+    }
+    m_quiet = sent ? 0 : m_quiet + 1;
+    if (m_unanswered >= 0)
+        ++m_unanswered;
+    else if (sent)
+        m_unanswered = 0;
+    if (m_asking >= 0) {
+        if (++m_asking >= m_rules.unansweredQuestions)
+            return Verdict::Lost;
+        if (++m_sinceQuestion < m_rules.askEvery)
+            return Verdict::Keep;
+        m_sinceQuestion = 0;
+        return Verdict::Ask;
+    }
+    if (m_unanswered < m_rules.unansweredSends && m_quiet < m_rules.quiet)
+        return Verdict::Keep;
+    m_asking = 0;
+    m_sinceQuestion = 0;
+    return Verdict::Ask;
 }
 
 void TunnelLivenessJudge::reset()
 {
     m_last = {};
     m_seen = false;
-    m_silent = -1;
-    m_laterSendWaits = m_sendsWentOn = false;
+    m_unanswered = -1;
+    m_quiet = 0;
+    m_asking = -1;
+    m_sinceQuestion = 0;
+}
+
+LivenessRules TunnelLivenessWatch::Options::rules() const
+{
+    const int interval = qMax(1, intervalMs);
+    const auto intervals = [interval](int ms) { return qMax(1, (ms + interval - 1) / interval); };
+    return { intervals(unansweredSendsMs), intervals(quietMs), intervals(askEveryMs), intervals(unansweredQuestionsMs) };
 }
 
 TunnelLivenessWatch::TunnelLivenessWatch(QObject *parent) : QObject(parent)
@@ -53,8 +74,10 @@ void TunnelLivenessWatch::setOptions(const Options &options)
 void TunnelLivenessWatch::start()
 {
     stop();
-    m_judge = TunnelLivenessJudge(qMax(1, m_options.silentLimit));
-    m_judge.silentTooLong(m_totals);
+    m_judge = TunnelLivenessJudge(m_options.rules());
+    m_judge.judge(m_totals, false);
+    m_answered = false;
+    m_questions = new QObject(this);
     m_watching = true;
     if (m_options.ticker)
         m_tickerConnection = connect(m_options.ticker.get(), &LivenessTicker::tick, this, &TunnelLivenessWatch::judge);
@@ -67,6 +90,8 @@ void TunnelLivenessWatch::stop()
     m_watching = false;
     m_timer.stop();
     disconnect(m_tickerConnection);
+    // The questions under way go, and their answers with them.
+    delete m_questions;
 }
 
 void TunnelLivenessWatch::noteCarried(const CarriedBytes &totals)
@@ -76,19 +101,49 @@ void TunnelLivenessWatch::noteCarried(const CarriedBytes &totals)
         emit m_options.ticker->carried(totals.sent, totals.received);
 }
 
+void TunnelLivenessWatch::ask()
+{
+    const FarSideQuestion &question = m_options.question ? m_options.question : m_question;
+    emit asked();
+    if (m_options.ticker)
+        emit m_options.ticker->asked();
+    if (!question) {
+        if (m_options.ticker)
+            emit m_options.ticker->questionEnded(false);
+        return;
+    }
+    const QPointer<QObject> questions = m_questions;
+    const std::shared_ptr<LivenessTicker> ticker = m_options.ticker;
+    question(m_questions, [this, questions, ticker](bool answered) {
+        if (!questions)
+            return;
+        m_answered = m_answered || answered;
+        if (ticker)
+            emit ticker->questionEnded(answered);
+    });
+}
+
 void TunnelLivenessWatch::judge()
 {
     if (!m_watching)
         return;
-    const bool lost = m_judge.silentTooLong(m_totals);
-    emit judged(m_judge.silentIntervals());
+    const TunnelLivenessJudge::Verdict verdict = m_judge.judge(m_totals, m_answered);
+    m_answered = false;
+    emit judged(m_judge.unansweredIntervals(), m_judge.askingIntervals());
     if (m_options.ticker)
-        emit m_options.ticker->judged(m_judge.silentIntervals(), m_totals.sent, m_totals.received);
-    if (!lost || !m_watching)
+        emit m_options.ticker->judged(m_judge.unansweredIntervals(), m_judge.askingIntervals(), m_totals.sent,
+                                      m_totals.received);
+    if (!m_watching)
         return;
-    qWarning().noquote() << QStringLiteral("Tunnel liveness: nothing came back through the tunnel for %1 intervals since "
-                                           "a send nothing answered; the server is gone")
-                                .arg(m_judge.silentIntervals());
+    if (verdict == TunnelLivenessJudge::Verdict::Ask) {
+        ask();
+        return;
+    }
+    if (verdict != TunnelLivenessJudge::Verdict::Lost)
+        return;
+    qWarning().noquote() << QStringLiteral("Tunnel liveness: the far side answered none of the questions of %1 intervals, "
+                                           "and nothing else came back; the server is gone")
+                                .arg(m_judge.askingIntervals());
     stop();
     emit serverLost();
 }

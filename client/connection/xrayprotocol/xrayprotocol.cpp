@@ -14,6 +14,7 @@
 #include "client/connection/xray/routingpolicy.h"
 #include "client/connection/xray/trafficmode.h"
 #include "client/connection/xray/vlessendpointresolver.h"
+#include "client/connection/xrayprotocol/farsidequestion.h"
 #include "common/core/protocolprops.h"
 #include "common/core/startupconstants.h"
 #include "common/enginedocument/engineconfig.h"
@@ -620,6 +621,13 @@ void XrayProtocol::startLivenessWatch()
     // The smart mode's half has no server of its own: its OpenVPN half watches the server.
     if (m_underlay)
         return;
+    FarSideRoute route { m_socksPort, m_socksUser, m_socksPassword, FarSideRoute::resolversOf(m_xrayConfig, m_resolvers) };
+    // The resolvers take turns, so one that is down alone ends nothing.
+    auto turn = std::make_shared<qsizetype>(0);
+    m_liveness.setQuestion([route, turn](QObject *owner, std::function<void(bool)> done) {
+        const QHostAddress resolver = route.resolvers.value((*turn)++ % qMax<qsizetype>(1, route.resolvers.size()));
+        new FarSideNameQuestion(route, resolver, std::move(done), owner);
+    });
     m_liveness.start();
 }
 

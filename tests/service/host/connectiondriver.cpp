@@ -64,7 +64,11 @@ struct ConnectionDriver::Parts
     std::shared_ptr<LivenessTicker> ticker;
     CarriedBytes carried;
     int judgements = 0;
-    int silent = 0;
+    int unanswered = 0;
+    int asking = 0;
+    int questions = 0;
+    int questionsEnded = 0;
+    int answers = 0;
     CarriedBytes judgedTotals;
     qsizetype connectFrom = 0;
     qsizetype errorsAtConnect = 0;
@@ -121,11 +125,17 @@ struct ConnectionDriver::Parts
                 carried = { sent, received };
             });
             QObject::connect(ticker.get(), &LivenessTicker::judged, &controller,
-                             [this](int silentIntervals, quint64 sent, quint64 received) {
+                             [this](int unansweredIntervals, int askingIntervals, quint64 sent, quint64 received) {
                                  ++judgements;
-                                 silent = silentIntervals;
+                                 unanswered = unansweredIntervals;
+                                 asking = askingIntervals;
                                  judgedTotals = { sent, received };
                              });
+            QObject::connect(ticker.get(), &LivenessTicker::asked, &controller, [this] { ++questions; });
+            QObject::connect(ticker.get(), &LivenessTicker::questionEnded, &controller, [this](bool answered) {
+                ++questionsEnded;
+                answers += answered ? 1 : 0;
+            });
         }
         return ticker;
     }
@@ -285,9 +295,12 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         QJsonObject reply = parts->report(command, false, parts->connectFrom);
         if (!parts->ticker)
             return reply;
+        // The interval ends once the traffic made for it was reported and
+        // the questions asked so far have their answers, or went without.
         const bool reported = Parts::waitUntil(
             [&] {
-                return qint64(parts->carried.sent) > sentAbove && qint64(parts->carried.received) > receivedAbove;
+                return qint64(parts->carried.sent) > sentAbove && qint64(parts->carried.received) > receivedAbove
+                    && parts->questionsEnded == parts->questions;
             },
             waitMs);
         const int judgements = parts->judgements;
@@ -295,7 +308,13 @@ QJsonObject ConnectionDriver::run(const QStringList &words)
         const bool judged = reported && Parts::waitUntil([&] { return parts->judgements > judgements; }, waitMs);
         reply = parts->report(command, judged, parts->connectFrom);
         reply.insert("reported", reported);
-        reply.insert("silent", parts->silent);
+        reply.insert("unanswered", parts->unanswered);
+        reply.insert("asking", parts->asking);
+        reply.insert("questions", parts->questions);
+        reply.insert("answers", parts->answers);
+        // Those that ended without an answer; a question asked in this very
+        // interval is still under way.
+        reply.insert("unansweredQuestions", parts->questionsEnded - parts->answers);
         reply.insert("sent", qint64(parts->judgedTotals.sent));
         reply.insert("received", qint64(parts->judgedTotals.received));
         return reply;

@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -361,52 +360,31 @@ private slots:
         }, kHangGuardMs), qPrintable(QStringLiteral("%1 sent, %2 received").arg(now.sent - before.sent).arg(now.received - before.received)));
     }
 
-    // A short connection whose far side takes it and never answers, as
-    // every new one is while the server behind the proxy core is gone: its
-    // payload counts as sent, nothing as received, and it awaits its first
-    // answer until it ends.
-    void anUnansweredConnectionAwaitsUntilItEnds()
-    {
-        const int silentPeer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        QVERIFY(silentPeer >= 0);
-        auto closePeer = qScopeGuard([&] { ::close(silentPeer); });
-        sockaddr_in local {};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof local;
-        QVERIFY(::bind(silentPeer, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
-        QVERIFY(::listen(silentPeer, 4) == 0); // and never accepts
-        QVERIFY(::getsockname(silentPeer, reinterpret_cast<sockaddr *>(&local), &length) == 0);
-
-        Tun2SocksCountReader reader;
-        CarriedBytes now;
-        const auto readCounts = [&] {
-            if (const std::optional<CarriedBytes> totals = reader.feed(m_program.readAllStandardOutput()))
-                now = *totals;
-        };
-        readCounts();
-        const int fd = connectedSocket(SOCK_STREAM, farAddress(6, ntohs(local.sin_port)));
-        QVERIFY(fd >= 0);
-        QCOMPARE(::send(fd, "hello", 5, MSG_NOSIGNAL), ssize_t(5));
-        QVERIFY2(QTest::qWaitFor([&] {
-            readCounts();
-            return now.unansweredConnections == 1;
-        }, kHangGuardMs), qPrintable(QStringLiteral("%1 awaiting").arg(now.unansweredConnections)));
-        const CarriedBytes awaiting = now;
-        QVERIFY(awaiting.sent >= 5);
-        // The client gives up; the far side's end closes the flow.
-        ::close(fd);
-        closePeer.dismiss();
-        ::close(silentPeer);
-        QVERIFY2(QTest::qWaitFor([&] {
-            readCounts();
-            return now.unansweredConnections == 0;
-        }, kHangGuardMs), qPrintable(QStringLiteral("%1 awaiting").arg(now.unansweredConnections)));
-        QCOMPARE(now.received, awaiting.received);
-    }
-
+    // A name query crosses and its answer comes back; the query counts as
+    // sent, the answer not as received: the proxy core's resolver answers
+    // names it holds without the server behind it.
     void nameQueriesAreCarried()
     {
+        Tun2SocksCountReader reader;
+        CarriedBytes now;
+        // A datagram answered by another service: once its answer shows in
+        // the totals, everything carried before it does too.
+        const auto echoCounted = [&](unsigned seed) {
+            const CarriedBytes from = now;
+            const QByteArray datagram = randomBytes(300, seed);
+            const int udp = connectedSocket(SOCK_DGRAM, farAddress(9, m_peers.udpEchoPort()));
+            const bool echoed = udp >= 0 && echoedDatagram(udp, datagram) == datagram;
+            if (udp >= 0)
+                ::close(udp);
+            return echoed && QTest::qWaitFor([&] {
+                if (const std::optional<CarriedBytes> totals = reader.feed(m_program.readAllStandardOutput()))
+                    now = *totals;
+                return now.received - from.received >= quint64(datagram.size());
+            }, kHangGuardMs);
+        };
+        QVERIFY(echoCounted(11));
+        const CarriedBytes before = now;
+
         QDnsLookup lookup(QDnsLookup::A, QStringLiteral("probe.example"), QHostAddress(kNameServer));
         QSignalSpy finished(&lookup, &QDnsLookup::finished);
         lookup.lookup();
@@ -414,6 +392,10 @@ private slots:
         QCOMPARE(lookup.error(), QDnsLookup::NoError);
         QCOMPARE(lookup.hostAddressRecords().size(), 1);
         QCOMPARE(lookup.hostAddressRecords().constFirst().value(), QHostAddress(LoopbackPeers::kNameAnswer));
+
+        QVERIFY(echoCounted(12));
+        QCOMPARE(now.received - before.received, quint64(300));
+        QVERIFY(now.sent - before.sent > quint64(300));
     }
 
     void wrongAccountIsRefusedBeforeReady()

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -137,10 +138,27 @@ private slots:
     // crosses the tunnel at once: goal, per pair, the tunnel's time at most
     // 1.2 times the straight one plus the tunnel's round trip (its time to
     // the answer's first byte), reported as the median of tunnel / (1.2
-    // straight + round trip), goal <= 1. The lab's server closes at once too,
-    // as the client's engine does. Nothing is asserted on time.
+    // straight + round trip), goal <= 1, with the lab's server closing at
+    // once too, as the client's engine does; and the same against a server
+    // on v2ray's own timers, which hold each close on the server's side.
+    // Nothing is asserted on time.
+    void aCloseCrossesTheTunnelAtOnce_data()
+    {
+        QTest::addColumn<bool>("serverOnEngineDefaults");
+        QTest::newRow("the server closes at once") << false;
+        QTest::newRow("the server on v2ray's default timers") << true;
+    }
     void aCloseCrossesTheTunnelAtOnce()
     {
+        QFETCH(bool, serverOnEngineDefaults);
+        rig->lab.stopVlessServer();
+        rig->lab.setServerOnEngineDefaults(serverOnEngineDefaults);
+        QCOMPARE(rig->lab.restartVlessServer(), QString());
+        const auto restore = qScopeGuard([this] {
+            rig->lab.stopVlessServer();
+            rig->lab.setServerOnEngineDefaults(false);
+            rig->lab.restartVlessServer();
+        });
         EndToEndRun run;
         run.begin(rig->installation, {},
                   rig->driverCommands(kNames, VlessLab::serverRecord(VlessLab::clientDocument(socksInbound(), false)),

@@ -233,6 +233,71 @@ class TestXrayEndToEnd : public QObject
         return namespaceIpJson(network->clientNamespace(), { "route", "get", address }).first().toObject().value("dev").toString();
     }
 
+    // A TCP socket on the lab's site: listening there in the server
+    // namespace (it accepts only when the test does), or connected to it
+    // from the client namespace, through the tunnel; -1 when none.
+    int siteSocket(quint16 port, bool listening) const
+    {
+        int fd = -1;
+        TestNetworkNamespace::runIn(listening ? network->serverNamespace() : network->clientNamespace(), [&] {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in site = udpEcho();
+            site.sin_port = htons(port);
+            const auto *address = reinterpret_cast<const sockaddr *>(&site);
+            const bool ready = fd >= 0
+                && (listening ? ::bind(fd, address, sizeof site) == 0 && ::listen(fd, 4) == 0
+                              : ::connect(fd, address, sizeof site) == 0);
+            if (fd >= 0 && !ready) {
+                ::close(fd);
+                fd = -1;
+            }
+        });
+        return fd;
+    }
+
+    // Reads what waits on the socket without waiting: the bytes read, -1
+    // once its peer ended.
+    static qint64 drain(int fd)
+    {
+        char buffer[65536];
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0)
+                return -1;
+            if (n < 0)
+                return total;
+            total += n;
+        }
+    }
+
+    // Ends one interval of the watch with nothing made for it; the driver's answer.
+    QJsonObject quietTick(EndToEndRun &run)
+    {
+        return ServiceInstallation::ask(run.driver, QStringLiteral("liveness-tick 20000"), 25000);
+    }
+
+    // Connected with the watch on the test's ticks; check QTest::currentTestFailed() afterwards.
+    void connectWatched(EndToEndRun &run, VlessLab::Transport transport)
+    {
+        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), transport),
+                                          VlessLab::serverAddress(transport)),
+              {}, true);
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject connected = run.connect(kConnectWaitMs);
+        QVERIFY2(connected.value("state").toString() == QStringLiteral("Connected"),
+                 qPrintable(compactJson(connected) + u'\n' + startupPhases()));
+    }
+
+    // Empty while the driver's answer says Connected; else what it said.
+    static QString unlessConnected(const QJsonObject &answer, int interval)
+    {
+        if (answer.value("ok").toBool() && answer.value("state").toString() == QStringLiteral("Connected"))
+            return {};
+        return QStringLiteral("interval %1: ").arg(interval) + compactJson(answer);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -349,67 +414,168 @@ private slots:
         end(run, rulesBefore, {});
     }
 
-    // The server is judged by what comes back through the tunnel, on every
-    // transport: while its answers come back the connection stays however
-    // long (ten minutes of the watch's intervals over mKCP), and once the
-    // server is gone what is sent gets nothing back, so the connection ends
-    // within 20 s of intervals, in 805 with the kill switch's block held;
-    // once the server is back the next connect is Connected again. The
-    // watch's intervals are the test's ticks, each once tun2socks reported
-    // that interval's traffic.
+    // Traffic that goes one way through a tunnel whose server is there
+    // never ends it, on any transport: the watch asks the far side, through
+    // the real core, and the far side answers every question. The watch's
+    // intervals are the test's ticks, each once tun2socks reported that
+    // interval's traffic and the questions had their answers.
+    void oneWayTrafficNeverEndsALiveTunnel_data()
+    {
+        QTest::addColumn<VlessLab::Transport>("transport");
+        QTest::addColumn<QString>("traffic");
+        QTest::newRow("TCP+TLS, a 60 s upload answered at its end") << VlessLab::Transport::Tcp << "upload";
+        QTest::newRow("mKCP, 60 s of one-way UDP") << VlessLab::Transport::Kcp << "udp";
+        QTest::newRow("WebSocket+TLS, a TCP connection to an address that never answers, 5 minutes")
+            << VlessLab::Transport::WebSocket << "silent";
+        QTest::newRow("QUIC, 10 minutes idle, then a request") << VlessLab::Transport::Quic << "idle";
+    }
+    void oneWayTrafficNeverEndsALiveTunnel()
+    {
+        QFETCH(VlessLab::Transport, transport);
+        QFETCH(QString, traffic);
+        const QJsonArray rulesBefore = clientRules(network->clientNamespace());
+        EndToEndRun run;
+        connectWatched(run, transport);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<quint16> listening = network->clientTcpListeners();
+        QJsonObject last { { "sent", -1 }, { "received", -1 } };
+        if (traffic == QLatin1String("upload")) {
+            const int listener = siteSocket(7003, true);
+            QVERIFY(listener >= 0);
+            const auto closeListener = qScopeGuard([&] { ::close(listener); });
+            const int upload = siteSocket(7003, false);
+            QVERIFY(upload >= 0);
+            const auto closeUpload = qScopeGuard([&] { ::close(upload); });
+            pollfd waiting { listener, POLLIN, 0 };
+            QVERIFY(::poll(&waiting, 1, kUdpAnswerWaitMs) == 1);
+            const int far = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            QVERIFY(far >= 0);
+            const auto closeFar = qScopeGuard([&] { ::close(far); });
+            const QByteArray chunk(64 * 1024, 'u');
+            qint64 arrived = 0;
+            for (int interval = 0; interval < 60; ++interval) {
+                QCOMPARE(::send(upload, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL), ssize_t(chunk.size()));
+                last = livenessTick(run, last, false);
+                QVERIFY2(unlessConnected(last, interval).isEmpty(), qPrintable(unlessConnected(last, interval)));
+                arrived += qMax<qint64>(0, drain(far));
+            }
+            // Answered once the whole upload arrived.
+            QVERIFY(QTest::qWaitFor([&] {
+                arrived += qMax<qint64>(0, drain(far));
+                return arrived == 60 * chunk.size();
+            }, kUdpAnswerWaitMs));
+            QCOMPARE(::send(far, "taken\n", 6, MSG_NOSIGNAL), ssize_t(6));
+            char answer[6] = {};
+            pollfd answered { upload, POLLIN, 0 };
+            QVERIFY(::poll(&answered, 1, kUdpAnswerWaitMs) == 1);
+            QCOMPARE(::recv(upload, answer, sizeof answer, MSG_WAITALL), ssize_t(6));
+            last = livenessTick(run, last, true);
+        } else if (traffic == QLatin1String("udp")) {
+            const int flow = clientUdpSocket();
+            QVERIFY(flow >= 0);
+            const auto closeFlow = qScopeGuard([&] { ::close(flow); });
+            sockaddr_in nobody = udpEcho();
+            nobody.sin_port = htons(9);
+            for (int interval = 0; interval < 60; ++interval) {
+                const QByteArray datagram = "one way " + QByteArray::number(interval);
+                ::sendto(flow, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<const sockaddr *>(&nobody),
+                         sizeof nobody);
+                last = livenessTick(run, last, false);
+                QVERIFY2(unlessConnected(last, interval).isEmpty(), qPrintable(unlessConnected(last, interval)));
+            }
+        } else if (traffic == QLatin1String("silent")) {
+            const int listener = siteSocket(7002, true); // and never accepts
+            QVERIFY(listener >= 0);
+            const auto closeListener = qScopeGuard([&] { ::close(listener); });
+            const int request = siteSocket(7002, false);
+            QVERIFY(request >= 0);
+            const auto closeRequest = qScopeGuard([&] { ::close(request); });
+            QCOMPARE(::send(request, "hello?\n", 7, MSG_NOSIGNAL), ssize_t(7));
+            last = livenessTick(run, last, false);
+            for (int interval = 1; interval < 5 * 60; ++interval) {
+                last = quietTick(run);
+                QVERIFY2(unlessConnected(last, interval).isEmpty(), qPrintable(unlessConnected(last, interval)));
+            }
+        } else {
+            for (int interval = 0; interval < 10 * 60; ++interval) {
+                last = quietTick(run);
+                QVERIFY2(unlessConnected(last, interval).isEmpty(), qPrintable(unlessConnected(last, interval)));
+            }
+            QCOMPARE(fetchInClient(VlessLab::kSiteAddress, QStringLiteral("/after-idle")), QStringLiteral("200"));
+        }
+        last = quietTick(run);
+        QCOMPARE(last.value("state").toString(), QStringLiteral("Connected"));
+        // The far side was asked, through the core, and answered each time.
+        QVERIFY2(last.value("answers").toInt() > 0, qPrintable(compactJson(last)));
+        QCOMPARE(last.value("unansweredQuestions").toInt(), 0);
+
+        const QJsonObject disconnected = run.disconnect(kDisconnectWaitMs);
+        QCOMPARE(disconnected.value("state").toString(), QStringLiteral("Disconnected"));
+        end(run, rulesBefore, listening);
+    }
+
+    // A server that is really gone is noticed on every transport: within
+    // 25 s of intervals under traffic, cached names answered by the core
+    // itself included, and within 150 s on a tunnel that carries nothing;
+    // the connection ends in 805 with the kill switch's block held, and once
+    // the server is back the next connect is Connected again.
     void serverLossEndsTheConnectionWithinTheWatch_data()
     {
-        const TunnelLivenessWatch::Options watch;
         QTest::addColumn<VlessLab::Transport>("transport");
-        QTest::addColumn<int>("answeredIntervals");
-        QTest::newRow("TCP+TLS") << VlessLab::Transport::Tcp << 15;
-        QTest::newRow("mKCP, ten minutes") << VlessLab::Transport::Kcp << 10 * 60 * 1000 / watch.intervalMs;
-        QTest::newRow("QUIC") << VlessLab::Transport::Quic << 15;
+        QTest::addColumn<QString>("traffic");
+        QTest::addColumn<int>("noticedWithinMs");
+        QTest::newRow("TCP+TLS, steady one-way traffic") << VlessLab::Transport::Tcp << "steady" << 25000;
+        QTest::newRow("mKCP, a cached name asked every 5 s") << VlessLab::Transport::Kcp << "cached" << 25000;
+        QTest::newRow("QUIC, an idle tunnel") << VlessLab::Transport::Quic << "idle" << 150000;
     }
     void serverLossEndsTheConnectionWithinTheWatch()
     {
         QFETCH(VlessLab::Transport, transport);
-        QFETCH(int, answeredIntervals);
+        QFETCH(QString, traffic);
+        QFETCH(int, noticedWithinMs);
         const TunnelLivenessWatch::Options watch;
         const QJsonArray rulesBefore = clientRules(network->clientNamespace());
         EndToEndRun run;
-        begin(run, VlessLab::serverRecord(VlessLab::clientDocument(inboundWithoutAccount(), transport),
-                                          VlessLab::serverAddress(transport)),
-              {}, true);
+        connectWatched(run, transport);
         if (QTest::currentTestFailed())
             return;
-        const QJsonObject connected = run.connect(kConnectWaitMs);
-        QVERIFY2(connected.value("state").toString() == QStringLiteral("Connected"),
-                 qPrintable(compactJson(connected) + u'\n' + startupPhases()));
         const QList<quint16> listening = network->clientTcpListeners();
-
-        // Every interval a datagram of one long flow whose answer comes back,
-        // and now and then a web request.
-        const int flow = clientUdpSocket();
-        const auto closeFlow = qScopeGuard([&] { ::close(flow); });
-        QVERIFY(flow >= 0);
-        QJsonObject last { { "sent", -1 }, { "received", -1 } };
-        for (int interval = 0; interval < answeredIntervals; ++interval) {
-            QVERIFY2(udpEchoedOn(flow, "interval " + QByteArray::number(interval)), qPrintable(QString::number(interval)));
-            if (interval % 10 == 0)
-                QCOMPARE(fetchInClient(VlessLab::kSiteAddress, QStringLiteral("/alive")), QStringLiteral("200"));
-            last = livenessTick(run, last, true);
-            QVERIFY2(last.value("ok").toBool(), qPrintable(compactJson(last)));
-            QCOMPARE(last.value("silent").toInt(), 0);
-            QCOMPARE(last.value("state").toString(), QStringLiteral("Connected"));
-        }
+        const QString tunnelResolver = QStringLiteral("198.51.100.53");
+        QJsonObject last = quietTick(run);
+        // The name the core's resolver holds from here on; the interval
+        // ends once tun2socks reported the query, and so all before it.
+        QVERIFY(VlessLab::resolvesInClient(network->clientNamespace(), tunnelResolver, kNames.at(0),
+                                           EndToEndNetwork::kServerAddress, 20000));
+        last = livenessTick(run, last, false);
+        QCOMPARE(last.value("state").toString(), QStringLiteral("Connected"));
+        const int answersBefore = last.value("answers").toInt();
 
         rig->lab.stopVlessServer();
         const auto restarted = qScopeGuard([this] { rig->lab.restartVlessServer(); });
         int intervals = 0;
-        while (last.value("silent").toInt() < watch.silentLimit && intervals * watch.intervalMs < 20000) {
-            udpSentInClient("into the void " + QByteArray::number(intervals));
-            last = livenessTick(run, last, false);
-            QVERIFY2(last.value("ok").toBool(), qPrintable(compactJson(last)));
+        while (last.value("state").toString() == QStringLiteral("Connected") && intervals * watch.intervalMs <= noticedWithinMs) {
+            if (traffic == QLatin1String("steady")) {
+                udpSentInClient("into the void " + QByteArray::number(intervals));
+                last = livenessTick(run, last, false);
+            } else if (traffic == QLatin1String("cached") && intervals % 5 == 0) {
+                // The core answers it without the server.
+                QVERIFY2(VlessLab::resolvesInClient(network->clientNamespace(), tunnelResolver, kNames.at(0),
+                                                    EndToEndNetwork::kServerAddress, 3000),
+                         qPrintable(QString::number(intervals)));
+                last = livenessTick(run, last, false);
+            } else {
+                last = quietTick(run);
+            }
             ++intervals;
+            // The tick that judges the server gone ends the connection under way.
+            QVERIFY2(last.value("ok").toBool() || last.value("state").toString() != QStringLiteral("Connected"),
+                     qPrintable(compactJson(last)));
         }
-        QVERIFY2(intervals * watch.intervalMs <= 20000 && last.value("silent").toInt() == watch.silentLimit,
+        QVERIFY2(intervals * watch.intervalMs <= noticedWithinMs,
                  qPrintable(QStringLiteral("%1 intervals: ").arg(intervals) + compactJson(last)));
+        // Nothing of the far side came after the server went.
+        QCOMPARE(last.value("answers").toInt(), answersBefore);
         const QJsonObject lost = ServiceInstallation::ask(run.driver, QStringLiteral("vpn-wait 20000 Error"), 25000);
         QVERIFY2(lost.value("ok").toBool(), qPrintable(compactJson(lost)));
         QCOMPARE(lost.value("state").toString(), QStringLiteral("Error"));

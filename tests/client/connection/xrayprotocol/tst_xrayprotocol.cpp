@@ -319,10 +319,11 @@ private slots:
     }
 
     // VLESS has no liveness of its own: once Connected, the server is
-    // judged by what tun2socks reports coming back through the tunnel. While
-    // answers come back, or nothing is sent, the connection stays however
-    // long; intervals that send and get nothing back end it as a dead
-    // tunnel does, everything stopped in order.
+    // judged by what tun2socks reports coming back through the tunnel and,
+    // when that leaves it in doubt, by the far side's answers to the watch's
+    // questions. While either comes, the connection stays however long;
+    // once neither does, within 25 s of intervals under traffic, it ends as
+    // a dead tunnel does, everything stopped in order.
     void lostServerEndsTheConnectionAfterAFullStop()
     {
         auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig()));
@@ -339,8 +340,7 @@ private slots:
         for (int interval = 0; interval < intervals; ++interval) {
             if (interval < intervals / 2) {
                 sent += 1000;
-                const bool answered = interval % defaults.silentLimit == 0 || interval == intervals / 2 - 1;
-                received += answered ? 5000 : 0;
+                received += interval % 7 == 0 ? 5000 : 0;
                 writeCounts(sent, received);
                 QVERIFY(QTest::qWaitFor([&] { return protocol->carriedBytes() == CarriedBytes { sent, received }; }));
             }
@@ -348,17 +348,20 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(protocol->connectionState(), Vpn::Connected);
+        QVERIFY(m_rig->questionsAsked > 0);
 
-        // The server gone: what is sent gets nothing back, from the first
-        // unanswered send on for as many whole intervals as the limit.
-        for (int interval = 0; interval <= defaults.silentLimit; ++interval) {
-            QCOMPARE(protocol->connectionState(), Vpn::Connected);
+        // The server gone: what is sent gets nothing back, nor do the questions.
+        m_rig->farSideAnswers = false;
+        int interval = 0;
+        for (; interval * defaults.intervalMs <= 25000 && protocol->connectionState() == Vpn::Connected; ++interval) {
             sent += 1000;
             writeCounts(sent, received);
             QVERIFY(QTest::qWaitFor([&] { return protocol->carriedBytes().sent == sent; }));
             emit m_rig->livenessTicker->tick();
+            QCoreApplication::processEvents();
         }
         QTRY_COMPARE(protocol->connectionState(), Vpn::Error);
+        QVERIFY2(interval * defaults.intervalMs <= 25000, qPrintable(QString::number(interval)));
         QCOMPARE(protocol->lastError(), ErrorCode::KyDataPlaneUnavailable);
         QCOMPARE(connectedCount(states), 1);
         QVERIFY(!protocol->isWatchingServer());

@@ -277,7 +277,11 @@ public:
             !failed.isEmpty())
             return failed;
         QStringList resolver { "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=/dev/null", "--user=root",
-                               "--port=53", "--bind-interfaces", "--pid-file=" + m_dir.filePath("resolver.pid") };
+                               "--port=53", "--bind-interfaces", "--pid-file=" + m_dir.filePath("resolver.pid"),
+                               // Long enough for the core's resolver to keep the answers.
+                               "--local-ttl=600",
+                               // As public resolvers answer a name no resolver holds.
+                               "--address=/invalid/" };
         for (const QString &address : kPublicResolvers)
             resolver << "--listen-address=" + address;
         for (const QString &name : names)
@@ -449,6 +453,9 @@ public:
     }
     // Empty once the VLESS server serves again, else why not.
     QString restartVlessServer() { return m_vlessServer ? QString() : startVlessServer(); }
+    // From its next start, the VLESS server runs on v2ray's own timers
+    // instead of the client's, or back.
+    void setServerOnEngineDefaults(bool defaults) { m_serverOnEngineDefaults = defaults; }
 
 private:
     QString startWeb()
@@ -512,12 +519,14 @@ private:
                                                                   { "quicSettings", QJsonObject { { "security", "none" },
                                                                                                   { "header", QJsonObject { { "type", "none" } } } } } } } } } },
             { "outbounds", QJsonArray {
-                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } },
-            { "policy", corvel::enginePolicy() }
+                  QJsonObject { { "tag", "out" }, { "protocol", "freedom" }, { "sendThrough", EndToEndNetwork::kPeerAddress } } } }
         };
+        QJsonObject document = config;
+        if (!m_serverOnEngineDefaults)
+            document.insert("policy", corvel::enginePolicy());
         const QString path = m_dir.filePath(QStringLiteral("vless-server.json"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(document).toJson()) < 0)
             return QStringLiteral("cannot write the VLESS server's configuration");
         file.close();
         QString failed = startInServer(engine(), { "-config", path }, " started");
@@ -556,6 +565,7 @@ private:
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QProcess *m_vlessServer = nullptr;
+    bool m_serverOnEngineDefaults = false;
     NamespaceUdpEcho m_udpEcho;
     NamespaceTcpCloser m_closer;
 };

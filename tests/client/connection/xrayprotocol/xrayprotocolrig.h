@@ -36,6 +36,9 @@ struct XrayProtocolRig
     QList<corvel::XrayProtocol::DataPlaneRequest> probeRequests;
     // Paces the liveness watch: each tick ends one of its intervals.
     std::shared_ptr<corvel::LivenessTicker> livenessTicker = std::make_shared<corvel::LivenessTicker>();
+    // Whether the far side answers the watch's questions, and how many it was asked.
+    bool farSideAnswers = true;
+    int questionsAsked = 0;
 
     corvel::XrayProtocol::Options options()
     {
@@ -57,6 +60,10 @@ struct XrayProtocolRig
             return probe;
         };
         options.liveness.ticker = livenessTicker;
+        options.liveness.question = [this](QObject *, std::function<void(bool)> done) {
+            ++questionsAsked;
+            done(farSideAnswers);
+        };
         return options;
     }
 
