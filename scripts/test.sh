@@ -21,7 +21,8 @@ echo "Build took $(( $(date +%s) - start )) s"
 status=0
 "$root/scripts/run-tests.sh" "$@" || status=$?
 # The suite's replay program runs the fuzz targets' code built with gcc; this
-# links each target with libFuzzer and AddressSanitizer, as fuzzing does.
+# links each target with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer and looks for leaks, as fuzzing does.
 start=$(date +%s)
 KY_DEPS_CHECKED=1 KY_BUILD_JOBS="${KY_BUILD_JOBS:-$(nproc)}" "$root/scripts/fuzz.sh" --replay all || status=1
 echo "Fuzz build and corpus replay took $(( $(date +%s) - start )) s"

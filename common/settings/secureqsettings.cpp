@@ -367,14 +367,22 @@ std::optional<bool> SecureQSettings::writeOwnFile(const QList<RawChange> &change
         return std::all_of(pieces->cbegin(), pieces->cend(),
                            [&file](const QByteArray &piece) { return file.write(piece) == piece.size(); });
     };
+    // Its time is set once every byte is in (see SettingsFileSnapshot::markWrite).
+    std::optional<qint64> marked;
+    const auto writeAllMarked = [&] {
+        if (!writeAll() || !file.flush())
+            return false;
+        marked = SettingsFileSnapshot::markWrite(file.handle(), m_fileName);
+        return true;
+    };
     corvel::platform::ReplacedFileHold replaced(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || !writeAll() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || !writeAllMarked() || !file.commit()) {
         qCritical() << "SecureQSettings: the settings file did not take the change:" << file.errorString();
         return false;
     }
     replaced.releaseInBackground();
     m_snapshot = std::make_unique<SettingsFileSnapshot>(
-            SettingsFileSnapshot::written(m_fileName, std::move(values), *pieces));
+            SettingsFileSnapshot::written(m_fileName, std::move(values), *pieces, marked));
     // Its view of the file is stale now; it is opened afresh when needed.
     m_settings.reset();
     return true;

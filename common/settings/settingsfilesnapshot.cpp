@@ -28,6 +28,41 @@ qint64 wallClockNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The tick of the coarse clock the kernel stamps a file's changes with.
+qint64 coarseTickNs()
+{
+    timespec resolution = {};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0)
+        return kFineTickNs;
+    return qint64(resolution.tv_sec) * 1'000'000'000 + resolution.tv_nsec;
+}
+
+// What this process keeps of each settings file, with the mutex that guards it.
+template<typename Value>
+struct PerFile
+{
+    QMutex mutex;
+    QHash<QString, Value> byFile;
+};
+
+// This process's writes of each file, counted: a snapshot of a file this
+// process wrote again since is stale, whatever the file's times say.
+PerFile<quint64> &writeCounts()
+{
+    static PerFile<quint64> counts;
+    return counts;
+}
+quint64 writeCountOf(const QString &fileName)
+{
+    QMutexLocker lock(&writeCounts().mutex);
+    return writeCounts().byFile.value(fileName);
+}
+quint64 countWrite(const QString &fileName)
+{
+    QMutexLocker lock(&writeCounts().mutex);
+    return ++writeCounts().byFile[fileName];
+}
+
 // SHA-256 of a file's bytes, through OpenSSL (several times Qt's own on a
 // long server list). Empty when OpenSSL fails: nothing then matches it.
 class ContentDigest
@@ -96,14 +131,9 @@ struct FileBytes
 // The last snapshot of each file read in this process: another store of the
 // same file takes it while the file is unchanged, as QSettings shares what it
 // read between its objects. Its values are shared, not copied.
-QMutex &cacheMutex()
+PerFile<SettingsFileSnapshot> &cache()
 {
-    static QMutex mutex;
-    return mutex;
-}
-QHash<QString, SettingsFileSnapshot> &cache()
-{
-    static QHash<QString, SettingsFileSnapshot> snapshots;
+    static PerFile<SettingsFileSnapshot> snapshots;
     return snapshots;
 }
 
@@ -111,31 +141,55 @@ QHash<QString, SettingsFileSnapshot> &cache()
 
 std::optional<SettingsFileSnapshot> SettingsFileSnapshot::read(const QString &fileName)
 {
-    QMutexLocker lock(&cacheMutex());
-    if (const auto cached = cache().constFind(fileName); cached != cache().cend() && cached->isCurrent())
-        return *cached;
+    QMutexLocker lock(&cache().mutex);
+    QHash<QString, SettingsFileSnapshot> &cached = cache().byFile;
+    if (const auto found = cached.constFind(fileName); found != cached.cend() && found->isCurrent())
+        return *found;
     std::optional<SettingsFileSnapshot> snapshot = readFile(fileName);
     if (snapshot)
-        cache().insert(fileName, *snapshot);
+        cached.insert(fileName, *snapshot);
     else
-        cache().remove(fileName);
+        cached.remove(fileName);
     return snapshot;
 }
 
+std::optional<qint64> SettingsFileSnapshot::markWrite(int fd, const QString &fileName)
+{
+    // The kernel's coarse time trails the fine clock by at most a tick: the
+    // rename after this, and every change after that, is stamped later.
+    qint64 marked = wallClockNs() - 2 * coarseTickNs();
+    // Later than the file it replaces too, even in milliseconds: QSettings
+    // takes a file of the same size and millisecond time as the one it read.
+    const Stamp replaced = stampOf(fileName);
+    if (replaced.exists)
+        marked = std::max(marked, replaced.modifiedNs + 1'000'000);
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {time_t(marked / 1'000'000'000), long(marked % 1'000'000'000)}};
+    if (::futimens(fd, times) != 0)
+        return std::nullopt;
+    return marked;
+}
+
 SettingsFileSnapshot SettingsFileSnapshot::written(const QString &fileName, QMap<QString, QVariant> values,
-                                                   const QByteArrayList &bytes)
+                                                   const QByteArrayList &bytes, std::optional<qint64> marked)
 {
     const qint64 checkedAt = wallClockNs();
     SettingsFileSnapshot snapshot;
     snapshot.m_fileName = fileName;
+    snapshot.m_writeCount = countWrite(fileName);
     snapshot.m_stamp = stampOf(fileName);
     snapshot.m_values = std::move(values);
-    if (!snapshot.changesShowAfter(checkedAt)) {
+    // The file kept the time set, and the kernel stamped it later since (the
+    // rename): any change after this write leaves it a later time or another
+    // inode, unless its writer sets the times back to these on purpose. A
+    // file system that rounds the time keeps the digest.
+    const bool timesDecide = marked && snapshot.m_stamp.modifiedNs == *marked && *marked < snapshot.m_stamp.changedNs;
+    if (!timesDecide && !snapshot.changesShowAfter(checkedAt)) {
         snapshot.m_withinTick = true;
         snapshot.m_digest = digestOf(bytes);
     }
-    QMutexLocker lock(&cacheMutex());
-    cache().insert(fileName, snapshot);
+    QMutexLocker lock(&cache().mutex);
+    cache().byFile.insert(fileName, snapshot);
     return snapshot;
 }
 
@@ -144,6 +198,7 @@ std::optional<SettingsFileSnapshot> SettingsFileSnapshot::readFile(const QString
     const qint64 checkedAt = wallClockNs();
     SettingsFileSnapshot snapshot;
     snapshot.m_fileName = fileName;
+    snapshot.m_writeCount = writeCountOf(fileName);
     snapshot.m_stamp = stampOf(fileName);
     std::optional<FileBytes> bytes;
     if (snapshot.m_stamp.exists && snapshot.m_stamp.size > 0) {
@@ -166,7 +221,7 @@ std::optional<SettingsFileSnapshot> SettingsFileSnapshot::readFile(const QString
 
 bool SettingsFileSnapshot::isCurrent() const
 {
-    if (stampOf(m_fileName) != m_stamp)
+    if (writeCountOf(m_fileName) != m_writeCount || stampOf(m_fileName) != m_stamp)
         return false;
     if (!m_withinTick)
         return true;

@@ -19,9 +19,16 @@ public:
     // or when another writer replaced it while it was read. A missing file
     // reads as empty, as QSettings reads it.
     static std::optional<SettingsFileSnapshot> read(const QString &fileName);
-    // What this process has just written to the file (these bytes), taken as read.
+    // Gives the new file of a write (every byte written and flushed, not yet
+    // renamed over `fileName`) a modification time of the fine clock set
+    // just before the coarse tick the kernel stamps changes with: any later
+    // change of the file by the kernel's clock then shows in its times,
+    // within the same tick too. The time set, or nothing when it could not be.
+    static std::optional<qint64> markWrite(int fd, const QString &fileName);
+    // What this process has just written to the file (these bytes), taken as
+    // read; `marked`: what markWrite() answered for it.
     static SettingsFileSnapshot written(const QString &fileName, QMap<QString, QVariant> values,
-                                        const QByteArrayList &bytes);
+                                        const QByteArrayList &bytes, std::optional<qint64> marked);
 
     // False once anyone wrote, replaced or removed the file since it was read.
     bool isCurrent() const;
@@ -31,7 +38,12 @@ private:
     // A file's times tick coarsely (a tick of the kernel's clock, whole
     // seconds on some file systems), and a freed inode is handed out again:
     // a file written again within the tick of its last change may keep its
-    // size, times and inode. Its bytes tell it apart then (see isCurrent()).
+    // size, times and inode. What tells it apart costs a stat: this
+    // process's count of its own writes of the file, and the time markWrite()
+    // gave a file this process wrote. Only a snapshot neither decides (read
+    // within the tick of another writer's change, or written where the file
+    // system did not keep the time set) checks its bytes against their digest
+    // until the tick has passed (see isCurrent()).
     struct Stamp
     {
         bool exists = false;
@@ -52,6 +64,8 @@ private:
 
     QString m_fileName;
     Stamp m_stamp;
+    // This process's writes of the file when the snapshot was made.
+    quint64 m_writeCount = 0;
     // Read within the tick of the file's last change: its bytes are checked
     // against their digest until the tick has passed.
     mutable bool m_withinTick = false;

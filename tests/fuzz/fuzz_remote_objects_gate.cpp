@@ -1,24 +1,13 @@
-// Bytes as a client's connection delivers them to the service's main socket:
-// the service's own device splits them into messages within the bound and
-// its gate judges each whole, and what passes reaches a real remote-object
-// host with the contract's objects, as in the service. Whatever the bytes,
+// Bytes as a client's connection delivers them to the service's main socket
+// (gatedconnection.h), its objects the contract's. Whatever the bytes,
 // nothing crashes, and no forged length or count makes anyone reserve room
 // for what is not there. scripts/fuzz.sh runs it with
 // allocator_may_return_null=1 and a malloc limit above the largest size its
 // corpus forges, so that such a size shows as what the code does with it
 // and does not end the run as libFuzzer's own out-of-memory stop.
-#include <QCoreApplication>
-#include <QRemoteObjectHost>
-
-#include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "common/ipc/rep_ipc_interface_source.h"
-#include "fuzzsupport.h"
-#include "service/ipc/boundedmessagedevice.h"
+#include "gatedconnection.h"
 #include "service/ipc/clientlimits.h"
-#include "service/ipc/remoteobjectsgate.h"
 
 namespace {
 
@@ -78,43 +67,14 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kyfuzz::ensureQtApp();
-    int ends[2];
-    // Without a socket nothing here would be fuzzed: say so at once.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        std::abort();
-    const int on = 1;
-    ::setsockopt(ends[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-    // The client's bytes, then its end: one write, as far as the socket takes it.
-    const ssize_t written = ::send(ends[1], data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::close(ends[1]);
-    if (written < 0) {
-        ::close(ends[0]);
-        return 0;
-    }
-    // One client connection as the service serves it: a host of its own with
-    // the contract's objects, published once the connection is attached,
-    // which takes them and then the device with it when it goes.
-    bool gone = false;
-    {
-        QRemoteObjectHost host;
-        auto *main = new StubIpcInterface(&host);
-        auto *ikev2 = new StubIpcIkev2Interface(&host);
-        const corvel::RemoteObjectsGate &gate = corvel::RemoteObjectsGate::mainInterface();
-        auto *device = new corvel::BoundedMessageDevice(
-                ends[0], corvel::ClientLimits().maxMainMessageBytes,
-                [&gate](QByteArrayView body) { return gate.admits(body); }, &host);
-        QObject::connect(device, &corvel::BoundedMessageDevice::disconnected, [&gone] { gone = true; });
-        host.addHostSideConnection(device);
-        host.enableRemoting(main);
-        host.enableRemoting(ikev2);
-        for (int turn = 0; turn < 1000 && !gone; ++turn)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // What the host let go of runs its deferred deletes before the host goes.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    if (!gone)
-        std::abort();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kyfuzz::serveGatedConnection(data, size, corvel::RemoteObjectsGate::mainInterface(),
+                                 corvel::ClientLimits().maxMainMessageBytes, [](QRemoteObjectHost &host) {
+                                     auto *main = new StubIpcInterface(&host);
+                                     auto *ikev2 = new StubIpcIkev2Interface(&host);
+                                     return [&host, main, ikev2] {
+                                         host.enableRemoting(main);
+                                         host.enableRemoting(ikev2);
+                                     };
+                                 });
     return 0;
 }

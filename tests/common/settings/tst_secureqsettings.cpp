@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using Fault = MemoryCredentialStore::Fault;
@@ -309,6 +310,64 @@ private slots:
         // A change of the store keeps what the other writer wrote.
         QVERIFY(store->setValue("Conf/fourth", 4));
         QCOMPARE(rawValue("Conf/third").toString(), QStringLiteral("three"));
+    }
+
+    // Another writer changes the file to the same size right after the last
+    // write, by the store or by another program: within a tick of the
+    // kernel's clock the file keeps its size, times and inode (or gets the
+    // old times back), and a store opened then must still read the new
+    // value (a store keeps what it read of a key: each read is a new one's,
+    // which takes the snapshot this process holds while it is current).
+    // Forty rounds, so that most fall within one tick.
+    void aRewriteWithinOneTickIsSeen_data()
+    {
+        QTest::addColumn<bool>("storeWroteLast");
+        QTest::addColumn<QString>("rewrite");
+        QTest::newRow("after the store's write, in place") << true << "in place";
+        QTest::newRow("after the store's write, replaced") << true << "replaced";
+        QTest::newRow("after the store's write, by another store") << true << "another store";
+        QTest::newRow("after another program's write, in place") << false << "in place";
+        QTest::newRow("after another program's write, in place, times put back") << false << "times put back";
+    }
+    void aRewriteWithinOneTickIsSeen()
+    {
+        QFETCH(bool, storeWroteLast);
+        QFETCH(QString, rewrite);
+        const QString fileName = QSettings(kOrg, kApp).fileName();
+        QDir().mkpath(QFileInfo(fileName).path());
+        auto store = openStore();
+        for (int round = 0; round < 40; ++round) {
+            const QByteArray ours = "ours-" + QByteArray::number(round % 10);
+            const QByteArray theirs = "them-" + QByteArray::number(round % 10);
+            if (storeWroteLast) {
+                QVERIFY(store->setValue("Conf/owner", ours));
+            } else {
+                QVERIFY(writeFile(fileName, "[Conf]\nowner=" + ours + "\n"));
+                QCOMPARE(openStore()->value("Conf/owner").toByteArray(), ours);
+            }
+            struct stat before = {};
+            QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &before), 0);
+            QByteArray content = fileContent(fileName);
+            content.replace(ours, theirs);
+            if (rewrite == "another store") {
+                QVERIFY(openStore()->setValue("Conf/owner", theirs));
+            } else if (rewrite == "replaced") {
+                QSaveFile file(fileName);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(content), content.size());
+                QVERIFY(file.commit());
+            } else {
+                QFile file(fileName);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(content), content.size());
+                file.close();
+                if (rewrite == "times put back") {
+                    const timespec times[2] = {before.st_atim, before.st_mtim};
+                    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0), 0);
+                }
+            }
+            QCOMPARE(openStore()->value("Conf/owner").toByteArray(), theirs);
+        }
     }
 
     // QSettings also reads the organisation's file for keys this file lacks;
