@@ -251,16 +251,11 @@ bool LocalServer::peerRunsServiceProgram(qintptr socketDescriptor) const
     const std::optional<qint64> processId = identity.clientProcessId(socketDescriptor);
     if (!processId || *processId <= 0)
         return false;
-    const QString peer = identity.processImagePath(*processId);
-    const QString service = parts.serviceImagePath.isEmpty()
-                                    ? identity.processImagePath(QCoreApplication::applicationPid())
-                                    : parts.serviceImagePath;
-    if (peer.isEmpty() || service.isEmpty() || QDir::cleanPath(peer) != QDir::cleanPath(service))
-        return false;
-    // The same path may name another file since (a replaced program).
-    const std::optional<FileIdentity> peerFile = identity.fileIdentity(peer);
-    const std::optional<FileIdentity> serviceFile = identity.fileIdentity(service);
-    return peerFile && serviceFile && *peerFile == *serviceFile;
+    const std::optional<FileIdentity> peer = identity.processImageIdentity(*processId);
+    const std::optional<FileIdentity> service =
+            parts.serviceImagePath.isEmpty() ? identity.processImageIdentity(QCoreApplication::applicationPid())
+                                             : identity.fileIdentity(parts.serviceImagePath);
+    return peer && service && *peer == *service;
 }
 
 void LocalServer::acceptConnection()

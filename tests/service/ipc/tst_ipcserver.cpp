@@ -741,12 +741,15 @@ public:
     explicit PeerAsUser(quint32 userId) : userId(userId) {}
     std::optional<qint64> clientProcessId(qintptr fd) const override { return system().clientProcessId(fd); }
     std::optional<quint32> clientUserId(qintptr) const override { return userId; }
-    std::optional<qint64> clientSessionId(qintptr fd) const override { return system().clientSessionId(fd); }
     bool clientIsLocal(qintptr fd) const override { return system().clientIsLocal(fd); }
     std::optional<qint64> clientBytesWaiting(qintptr fd) const override { return system().clientBytesWaiting(fd); }
-    std::optional<qint64> processSessionId(qint64 pid) const override { return system().processSessionId(pid); }
     bool processIsAlive(qint64 pid) const override { return system().processIsAlive(pid); }
+    bool processSharesOurNamespaces(qint64 pid) const override { return system().processSharesOurNamespaces(pid); }
     QString processImagePath(qint64 pid) const override { return system().processImagePath(pid); }
+    std::optional<corvel::FileIdentity> processImageIdentity(qint64 pid) const override
+    {
+        return system().processImageIdentity(pid);
+    }
     std::optional<corvel::FileIdentity> fileIdentity(const QString &path) const override
     {
         return system().fileIdentity(path);
