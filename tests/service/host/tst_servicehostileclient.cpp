@@ -705,17 +705,17 @@ private slots:
             QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
             return;
         } else if (attack == "listloop") {
-            // Lists far past what the service takes at once are refused at once.
-            QElapsedTimer refusing;
-            refusing.start();
+            // Lists far past what the service takes at once close their
+            // connection before anything reads them.
             const QJsonObject refused = ask(QStringLiteral("hostile-lists 3 60000 %1").arg(QLatin1String(RouterLab::kGateway)));
             QVERIFY2(refused.value("ok").toBool(), qPrintable(QJsonDocument(refused).toJson(QJsonDocument::Compact)));
-            QCOMPARE(refused.value("trueAnswers").toInt(), 3 * 2);
-            qInfo().noquote() << "lists of 60000: the longest answer" << refused.value("longestMs").toDouble() << "ms";
-            // A hang guard: taken, such a record alone held the service for 7 s.
-            QVERIFY2(refused.value("longestMs").toDouble() < 5000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
+            QCOMPARE(refused.value("answers").toInt(), 0);
             QCOMPARE(objectsIn(installation.filterTable(), "rule"), 0);
             QVERIFY(lab.ownRoutes().isEmpty());
+            attacker.closeWriteChannel();
+            QVERIFY(attacker.waitForFinished(ServiceInstallation::kWaitMs));
+            QVERIFY(startAsUser(attacker));
+            QVERIFY(ask("connect").value("ok").toBool());
             // The longest lists it takes, one round after another, while
             // another user calls and then the service stops.
             // The kill switch's bound less the record's server and DNS server.
