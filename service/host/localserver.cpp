@@ -22,6 +22,7 @@
 #include "platform/system/peeridentity.h"
 #include "service/base/pipepeercheck.h"
 #include "service/host/clientconnection.h"
+#include "service/host/clientmemory.h"
 #include "service/host/owneddnshooks.h"
 #include "service/host/serviceapplication.h"
 #include "service/ipc/boundedmessagedevice.h"
@@ -97,6 +98,7 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
 {
     if (!this->parts.peerIdentity)
         this->parts.peerIdentity = &PeerIdentity::system();
+    ClientMemory::mapLargeBlocksApart();
     if (this->parts.clientImagePath.isEmpty())
         this->parts.clientImagePath = pipeClientImagePath();
 
@@ -277,8 +279,13 @@ void LocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
-    if (connectionsOf(*userId) >= parts.limits.mainConnectionsPerUser) {
-        class_loggers::wgDaemonServer.warning() << "Refusing a service client: its user holds as many connections as it may";
+    const char *full = connectionsOf(*userId) >= parts.limits.mainConnectionsPerUser
+            ? "Refusing a service client: its user holds as many connections as it may"
+            : int(connections.size()) >= parts.limits.mainConnectionsInAll
+            ? "Refusing a service client: the users hold as many connections as the service serves at once"
+            : nullptr;
+    if (full) {
+        class_loggers::wgDaemonServer.warning() << full;
         socket->abort();
         socket->deleteLater();
         return;
@@ -289,7 +296,7 @@ void LocalServer::acceptConnection()
         return;
     auto connection = std::make_unique<ClientConnection>(
             descriptor, ClientConnection::Settings { *userId, &ipcServer, parts.ikeConnections.get(),
-                                                 parts.limits.maxMainMessageBytes });
+                                                 parts.limits.maxMainMessageBytes, ipcServer.heldBytes() });
     // Queued: a connection does not go inside its own signal.
     ClientConnection *released = connection.get();
     connect(released, &ClientConnection::released, this, [this, released] { release(released); }, Qt::QueuedConnection);

@@ -25,6 +25,7 @@ class LogindSessions;
 namespace corvel {
 
 class DispatcherTurn;
+class HeldBytesBudget;
 class NetworkControl;
 class OwnedTapAdapterControl;
 class PeerIdentity;
@@ -45,6 +46,10 @@ struct IpcServerWorkers
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
     ClientLimits limits;
+    // What the connections hold of their clients' messages, the main
+    // socket's and the process pipes' together; one by the limits when left
+    // empty.
+    std::shared_ptr<HeldBytesBudget> heldBytes;
     // Where the owner of the machine-wide protection is kept; the service's
     // machine settings when left empty.
     std::optional<ProtectionOwner::Storage> protectionStorage;
@@ -229,6 +234,8 @@ public:
     int confirmedStoppedCount() const { return int(confirmedStoppedProcesses.size()); }
     // The processes held now, by number.
     QList<int> processNumbers() const;
+    // What every connection's messages draw from, the main socket's included.
+    const std::shared_ptr<HeldBytesBudget> &heldBytes() const { return workers.heldBytes; }
     static QString processPipeName(int number);
 
 private:

@@ -307,6 +307,7 @@ private slots:
     void linkCallsOnlyOnTheCallersOwn_data();
     void linkCallsOnlyOnTheCallersOwn();
     void processesPerUserAreCapped();
+    void processesOfAllUsersAreCapped();
     void pipeNeverConnectedIsReleased();
     void connectionsPerPipeAreCapped();
     void aWaitHoldsOnlyItsOwnPipe();
@@ -1229,6 +1230,23 @@ void TestIpcServer::processesPerUserAreCapped()
     QCOMPARE(ipc.createPrivilegedProcess(1234), -1);
     // Another user has its own share; the refused call spent no number.
     QCOMPARE(ipc.createPrivilegedProcess(4321), 4);
+}
+
+// Many users, or one under many user ids, hold no more than all users may.
+void TestIpcServer::processesOfAllUsersAreCapped()
+{
+    corvel::ClientLimits limits;
+    limits.processesPerUser = 3;
+    limits.processesInAll = 5;
+    IpcServer &ipc = makeServer({}, limits);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(ipc.createPrivilegedProcess(1234), i);
+    for (int i = 4; i <= 5; ++i)
+        QCOMPARE(ipc.createPrivilegedProcess(4321), i);
+    for (const quint32 user : { 4321u, 5555u }) {
+        QTest::ignoreMessage(QtWarningMsg, "Refusing a privileged process: the users hold as many as the service serves at once");
+        QCOMPARE(ipc.createPrivilegedProcess(user), -1);
+    }
 }
 
 void TestIpcServer::pipeNeverConnectedIsReleased()
