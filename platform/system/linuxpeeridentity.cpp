@@ -44,6 +44,24 @@ char processState(qint64 processId)
     return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
 }
 
+std::optional<FileIdentity> identityOfFileAt(const QByteArray &path)
+{
+    struct stat status {};
+    if (path.isEmpty() || ::stat(path.constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity { quint64(status.st_dev), quint64(status.st_ino) };
+}
+
+// Whether this /proc is the one of this process's PID namespace, where its
+// "self" is this process's own number: a /proc of another namespace would
+// show other processes under the numbers the kernel reports here.
+bool procShowsOurPidNamespace()
+{
+    char target[32];
+    const ssize_t length = readlink("/proc/self", target, sizeof target);
+    return length > 0 && size_t(length) < sizeof target && QByteArray(target, length) == QByteArray::number(::getpid());
+}
+
 } // namespace
 
 const PeerIdentity &PeerIdentity::system()
@@ -64,12 +82,6 @@ std::optional<quint32> LinuxPeerIdentity::clientUserId(qintptr socketDescriptor)
     return credentials ? std::optional<quint32>(credentials->uid) : std::nullopt;
 }
 
-std::optional<qint64> LinuxPeerIdentity::clientSessionId(qintptr socketDescriptor) const
-{
-    const std::optional<qint64> processId = clientProcessId(socketDescriptor);
-    return processId && *processId > 0 ? processSessionId(*processId) : std::nullopt;
-}
-
 bool LinuxPeerIdentity::clientIsLocal(qintptr) const
 {
     return true;
@@ -83,14 +95,6 @@ std::optional<qint64> LinuxPeerIdentity::clientBytesWaiting(qintptr socketDescri
     return waiting;
 }
 
-std::optional<qint64> LinuxPeerIdentity::processSessionId(qint64 processId) const
-{
-    if (processId <= 0)
-        return std::nullopt;
-    const pid_t session = getsid(pid_t(processId));
-    return session < 0 ? std::nullopt : std::optional<qint64>(session);
-}
-
 bool LinuxPeerIdentity::processIsAlive(qint64 processId) const
 {
     if (processId <= 0)
@@ -98,6 +102,18 @@ bool LinuxPeerIdentity::processIsAlive(qint64 processId) const
     const char state = processState(processId);
     // Z: exited, not yet reaped; X: being removed.
     return state != 0 && state != 'Z' && state != 'X';
+}
+
+bool LinuxPeerIdentity::processSharesOurNamespaces(qint64 processId) const
+{
+    if (processId <= 0 || !procShowsOurPidNamespace())
+        return false;
+    for (const char *space : { "ns/user", "ns/pid" }) {
+        const std::optional<FileIdentity> ours = identityOfFileAt(QByteArray("/proc/self/") + space);
+        if (!ours || ours != identityOfFileAt(procPath(processId, space)))
+            return false;
+    }
+    return true;
 }
 
 QString LinuxPeerIdentity::processImagePath(qint64 processId) const
@@ -113,12 +129,14 @@ QString LinuxPeerIdentity::processImagePath(qint64 processId) const
     return QFile::decodeName(QByteArray(target, length));
 }
 
+std::optional<FileIdentity> LinuxPeerIdentity::processImageIdentity(qint64 processId) const
+{
+    return processId > 0 ? identityOfFileAt(procPath(processId, "exe")) : std::nullopt;
+}
+
 std::optional<FileIdentity> LinuxPeerIdentity::fileIdentity(const QString &path) const
 {
-    struct stat status {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity { quint64(status.st_dev), quint64(status.st_ino) };
+    return identityOfFileAt(QFile::encodeName(path));
 }
 
 bool LinuxPeerIdentity::readsImagesOfOtherUsers() const

@@ -8,10 +8,10 @@ namespace corvel {
 class PeerIdentity;
 
 // The service's door check on every pipe it listens on: true only when the
-// client of the accepted socket is a live, local process in the session its
-// socket reports, whose image is the very file at expectedImagePath (same
-// path, same file identity). Reports nothing but the answer; the caller logs
-// a refusal and drops the socket.
+// client of the accepted socket is a live, local process of the service's
+// own user and PID namespaces that runs the very file at expectedImagePath
+// (its device and inode, whatever path the process knows it by). Reports
+// nothing but the answer; the caller logs a refusal and drops the socket.
 bool verifyPipeClient(qintptr socketDescriptor, const QString &expectedImagePath);
 bool verifyPipeClient(qintptr socketDescriptor, const QString &expectedImagePath, const PeerIdentity &identity);
 

@@ -51,6 +51,8 @@ public:
         auto *device = new BoundedMessageDevice(
                 connection, settings.maxMessageBytes, [&gate](QByteArrayView body) { return gate.admits(body); },
                 host.get());
+        if (settings.heldBytes)
+            device->drawFrom(settings.heldBytes, settings.userId);
         connection = -1;
         directAnswers = DirectAnswers::forMainInterface(front);
         const DirectAnswers *answers = directAnswers.get();

@@ -4,10 +4,12 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 namespace corvel {
 
 class ClientConnectionServer;
+class HeldBytesBudget;
 class IpcServer;
 namespace platform {
 class IkeConnections;
@@ -32,6 +34,8 @@ public:
         IpcServer *dispatcher = nullptr;
         platform::IkeConnections *ikeConnections = nullptr;
         quint32 maxMessageBytes = 0;
+        // What its messages draw from beyond one read; none: no bound but the message's.
+        std::shared_ptr<HeldBytesBudget> heldBytes;
     };
 
     // Takes the connection (BoundedMessageDevice::takeConnection).

@@ -22,6 +22,7 @@
 #include "platform/system/peeridentity.h"
 #include "service/base/pipepeercheck.h"
 #include "service/host/clientconnection.h"
+#include "service/host/clientmemory.h"
 #include "service/host/owneddnshooks.h"
 #include "service/host/serviceapplication.h"
 #include "service/ipc/boundedmessagedevice.h"
@@ -97,6 +98,7 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
 {
     if (!this->parts.peerIdentity)
         this->parts.peerIdentity = &PeerIdentity::system();
+    ClientMemory::mapLargeBlocksApart();
     if (this->parts.clientImagePath.isEmpty())
         this->parts.clientImagePath = pipeClientImagePath();
 
@@ -251,16 +253,11 @@ bool LocalServer::peerRunsServiceProgram(qintptr socketDescriptor) const
     const std::optional<qint64> processId = identity.clientProcessId(socketDescriptor);
     if (!processId || *processId <= 0)
         return false;
-    const QString peer = identity.processImagePath(*processId);
-    const QString service = parts.serviceImagePath.isEmpty()
-                                    ? identity.processImagePath(QCoreApplication::applicationPid())
-                                    : parts.serviceImagePath;
-    if (peer.isEmpty() || service.isEmpty() || QDir::cleanPath(peer) != QDir::cleanPath(service))
-        return false;
-    // The same path may name another file since (a replaced program).
-    const std::optional<FileIdentity> peerFile = identity.fileIdentity(peer);
-    const std::optional<FileIdentity> serviceFile = identity.fileIdentity(service);
-    return peerFile && serviceFile && *peerFile == *serviceFile;
+    const std::optional<FileIdentity> peer = identity.processImageIdentity(*processId);
+    const std::optional<FileIdentity> service =
+            parts.serviceImagePath.isEmpty() ? identity.processImageIdentity(QCoreApplication::applicationPid())
+                                             : identity.fileIdentity(parts.serviceImagePath);
+    return peer && service && *peer == *service;
 }
 
 void LocalServer::acceptConnection()
@@ -282,8 +279,13 @@ void LocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
-    if (connectionsOf(*userId) >= parts.limits.mainConnectionsPerUser) {
-        class_loggers::wgDaemonServer.warning() << "Refusing a service client: its user holds as many connections as it may";
+    const char *full = connectionsOf(*userId) >= parts.limits.mainConnectionsPerUser
+            ? "Refusing a service client: its user holds as many connections as it may"
+            : int(connections.size()) >= parts.limits.mainConnectionsInAll
+            ? "Refusing a service client: the users hold as many connections as the service serves at once"
+            : nullptr;
+    if (full) {
+        class_loggers::wgDaemonServer.warning() << full;
         socket->abort();
         socket->deleteLater();
         return;
@@ -294,7 +296,7 @@ void LocalServer::acceptConnection()
         return;
     auto connection = std::make_unique<ClientConnection>(
             descriptor, ClientConnection::Settings { *userId, &ipcServer, parts.ikeConnections.get(),
-                                                 parts.limits.maxMainMessageBytes });
+                                                 parts.limits.maxMainMessageBytes, ipcServer.heldBytes() });
     // Queued: a connection does not go inside its own signal.
     ClientConnection *released = connection.get();
     connect(released, &ClientConnection::released, this, [this, released] { release(released); }, Qt::QueuedConnection);

@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "service/ipc/heldbytesbudget.h"
+
 namespace corvel {
 
 int BoundedMessageDevice::takeConnection(QLocalSocket *socket)
@@ -62,6 +64,37 @@ BoundedMessageDevice::~BoundedMessageDevice()
     writable.reset();
     if (descriptor >= 0)
         ::close(descriptor);
+    if (budget)
+        budget->giveBack(budgetUser, drawn);
+}
+
+void BoundedMessageDevice::drawFrom(std::shared_ptr<HeldBytesBudget> given, quint32 user)
+{
+    if (budget)
+        budget->giveBack(budgetUser, drawn);
+    drawn = 0;
+    budget = std::move(given);
+    budgetUser = user;
+}
+
+bool BoundedMessageDevice::drawFor(qint64 heldSize)
+{
+    const qint64 needed = qMax<qint64>(0, heldSize - kSocketReadChunk);
+    if (!budget || needed <= drawn)
+        return true;
+    if (!budget->take(budgetUser, needed - drawn))
+        return false;
+    drawn = needed;
+    return true;
+}
+
+void BoundedMessageDevice::settleDrawn()
+{
+    const qint64 needed = qMax<qint64>(0, qint64(held.size()) - kSocketReadChunk);
+    if (!budget || drawn <= needed)
+        return;
+    budget->giveBack(budgetUser, drawn - needed);
+    drawn = needed;
 }
 
 qint64 BoundedMessageDevice::bytesAvailable() const
@@ -203,6 +236,7 @@ void BoundedMessageDevice::emptyHeld()
         held.resize(0);
     readOffset = 0;
     checkedEnd = 0;
+    settleDrawn();
 }
 
 BoundedMessageDevice::Received BoundedMessageDevice::receive(qint64 wanted, qint64 *taken)
@@ -259,10 +293,27 @@ void BoundedMessageDevice::pull()
     }
     const qsizetype before = checkedEnd - readOffset;
     bool ended = false;
+    bool waitsForRoom = false;
     while (heldBytes() < holdLimit()) {
-        const qint64 wanted = qMin(kSocketReadChunk, holdLimit() - heldBytes());
+        qint64 wanted = qMin(kSocketReadChunk, holdLimit() - heldBytes());
+        if (!drawFor(heldBytes() + wanted)) {
+            // Without more from the budget: what is left of the room held now.
+            wanted = qMin(wanted, kSocketReadChunk + drawn - heldBytes());
+        }
+        if (wanted <= 0) {
+            // Whole messages the host has yet to read make room once read; a
+            // message the budget cannot hold whole ends its connection.
+            if (checkedEnd > readOffset) {
+                waitsForRoom = true;
+                break;
+            }
+            qWarning().noquote() << "Closing a client connection: the service holds as much of its clients' messages as it may";
+            refuse(false);
+            return;
+        }
         qint64 taken = 0;
         const Received received = receive(wanted, &taken);
+        settleDrawn();
         if (received == Received::Foreign) {
             qWarning().noquote() << "Closing a client connection: bytes came from a process other than the one that connected";
             refuse(false);
@@ -281,9 +332,9 @@ void BoundedMessageDevice::pull()
         if (taken < wanted)
             break;
     }
-    // Full: the socket waits in the kernel until the host reads.
+    // Full, or no room given: the socket waits in the kernel until the host reads.
     if (readable && !ended)
-        readable->setEnabled(heldBytes() < holdLimit());
+        readable->setEnabled(!waitsForRoom && heldBytes() < holdLimit());
     if (checkedEnd - readOffset > before)
         emit readyRead();
     if (ended)
@@ -336,6 +387,7 @@ void BoundedMessageDevice::refuse(bool oversizeMessage)
     held.clear();
     readOffset = 0;
     checkedEnd = 0;
+    settleDrawn();
     close();
     announceDisconnect();
 }

@@ -15,6 +15,8 @@ class QSocketNotifier;
 
 namespace corvel {
 
+class HeldBytesBudget;
+
 // Stands between a client's socket and the remote-object host that reads it.
 // The host reads one message once all of it has arrived, and a message
 // starts with its length (32 bits, least significant byte first): this device
@@ -60,10 +62,15 @@ public:
     // host, and its answer follows every answer the host wrote before.
     void answerDirectly(DirectQuestion question) { direct = std::move(question); }
 
+    // Holds more than one read's worth (kSocketReadChunk) of the client's
+    // messages only as far as the budget gives it to the user; what the
+    // budget cannot give closes the connection. Called before any byte came.
+    void drawFrom(std::shared_ptr<HeldBytesBudget> budget, quint32 user);
+
     // True once a message over the bound closed the connection.
     bool refusedOversize() const { return oversize; }
-    // True once a message the check refused, or bytes of another process,
-    // closed the connection.
+    // True once a message the check refused, bytes of another process, or a
+    // message the budget could not hold closed the connection.
     bool refusedMessage() const { return refused; }
 
     // How much of the socket's data is read at once.
@@ -104,6 +111,11 @@ private:
     // Everything held was read: the next message starts at the front.
     void emptyHeld();
     qint64 heldBytes() const { return qint64(held.size() - readOffset); }
+    // Takes from the budget what holding that many bytes needs; false when
+    // it cannot be had.
+    bool drawFor(qint64 heldSize);
+    // Gives back to the budget what the bytes held now no longer need.
+    void settleDrawn();
     qint64 holdLimit() const { return qint64(maxMessage) + kLengthFieldBytes; }
 
     int descriptor = -1;
@@ -118,6 +130,10 @@ private:
     // The process that connected, as the kernel recorded it at connect().
     qint64 peerProcess = -1;
     quint32 peerUser = 0;
+    std::shared_ptr<HeldBytesBudget> budget;
+    quint32 budgetUser = 0;
+    // Taken from the budget, for what is held beyond one read.
+    qint64 drawn = 0;
     QByteArray held;
     qsizetype readOffset = 0;
     // Where the host may read up to: the end of the last message checked whole.

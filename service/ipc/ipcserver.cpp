@@ -11,6 +11,7 @@
 #include "platform/system/peeridentity.h"
 #include "service/base/ownedtapadaptercontrol.h"
 #include "service/base/pipepeercheck.h"
+#include "service/ipc/heldbytesbudget.h"
 #include "service/ipc/servicelogcontrol.h"
 #include "service/network/control/networkcontrol.h"
 #include "service/xray/xray.h"
@@ -31,6 +32,9 @@ IpcServer::IpcServer(IpcServerWorkers workers, QObject *parent)
         this->workers.clientImagePath = pipeClientImagePath();
     if (!this->workers.xray)
         this->workers.xray = &Xray::instance();
+    if (!this->workers.heldBytes)
+        this->workers.heldBytes = std::make_shared<HeldBytesBudget>(this->workers.limits.heldBytesPerUser,
+                                                                    this->workers.limits.heldBytesInAll);
     OwnedTapAdapterControl *ownedTap = this->workers.ownedTap;
     if (!this->workers.processEnvironment.readyOwnedAdapterLink && ownedTap)
         this->workers.processEnvironment.readyOwnedAdapterLink = [ownedTap] { return ownedTap->readyOwnedTapAdapterLink(); };
@@ -74,6 +78,10 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
         qWarning() << "Refusing a privileged process: the user holds as many as it may";
         return -1;
     }
+    if (int(processes.size()) >= workers.limits.processesInAll) {
+        qWarning() << "Refusing a privileged process: the users hold as many as the service serves at once";
+        return -1;
+    }
     // Spent whatever happens next: numbers are never reused.
     const int number = ++processCounter;
 
@@ -100,7 +108,7 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
         } };
     auto pipe = std::make_unique<ProcessPipe>(ProcessPipe::Settings { number, clientUserId, workers.clientImagePath,
                                                                       workers.peerIdentity, workers.limits,
-                                                                      std::move(environment) });
+                                                                      std::move(environment), workers.heldBytes });
     if (QString error; !pipe->open(path, &error)) {
         qDebug().noquote() << QStringLiteral("Unable to start the server: %1.").arg(error);
         return -1;

@@ -21,6 +21,7 @@
 namespace corvel {
 
 class DispatcherTurn;
+class HeldBytesBudget;
 class NetworkControl;
 class OwnedTapAdapterControl;
 class PeerIdentity;
@@ -41,6 +42,10 @@ struct IpcServerWorkers
     // Its adapter list is taken from ownedTap when left empty.
     PrivilegedProcessEnvironment processEnvironment;
     ClientLimits limits;
+    // What the connections hold of their clients' messages, the main
+    // socket's and the process pipes' together; one by the limits when left
+    // empty.
+    std::shared_ptr<HeldBytesBudget> heldBytes;
     // Where the owner of the machine-wide protection is kept; the service's
     // machine settings when left empty.
     std::optional<ProtectionOwner::Storage> protectionStorage;
@@ -230,6 +235,8 @@ public:
     int confirmedStoppedCount() const { return int(confirmedStoppedProcesses.size()); }
     // The processes held now, by number.
     QList<int> processNumbers() const;
+    // What every connection's messages draw from, the main socket's included.
+    const std::shared_ptr<HeldBytesBudget> &heldBytes() const { return workers.heldBytes; }
     static QString processPipeName(int number);
 
 private:

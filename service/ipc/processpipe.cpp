@@ -134,6 +134,8 @@ void ProcessPipeServer::acceptConnections()
         auto *device = new BoundedMessageDevice(
                 BoundedMessageDevice::takeConnection(socket), settings.limits.maxProcessMessageBytes,
                 [&gate](QByteArrayView body) { return gate.admits(body); }, listener.get());
+        if (settings.heldBytes)
+            device->drawFrom(settings.heldBytes, settings.ownerUserId);
         connect(device, &BoundedMessageDevice::disconnected, this, &ProcessPipeServer::peerGone);
         host->addHostSideConnection(device);
         // Published once; later clients of the pipe find it on the same host.

@@ -5,12 +5,14 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 #include "service/ipc/clientlimits.h"
 #include "service/privileged/ipcserverprocess.h"
 
 namespace corvel {
 
+class HeldBytesBudget;
 class PeerIdentity;
 class ProcessPipeServer;
 
@@ -35,6 +37,8 @@ public:
         const PeerIdentity *peerIdentity = nullptr;
         ClientLimits limits;
         PrivilegedProcessEnvironment environment;
+        // What its connections' messages draw from; none: no bound but the message's.
+        std::shared_ptr<HeldBytesBudget> heldBytes;
     };
 
     explicit ProcessPipe(Settings settings);

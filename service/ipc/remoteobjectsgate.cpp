@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "common/ipc/rep_ipc_interface_source.h"
+#include "service/network/killswitch/peertrafficrequest.h"
+#include "service/network/router/linuxrouter.h"
 
 namespace corvel {
 
@@ -146,13 +148,13 @@ bool isReadable(QMetaType type)
 // The addresses of a QList<QHostAddress> as Qt Remote Objects packs them: a
 // stream of its own (most significant byte first) naming the element type,
 // then the count and each address.
-bool readHostAddresses(QByteArrayView packed)
+bool readHostAddresses(QByteArrayView packed, qsizetype most)
 {
     StreamReader in(packed, false);
     QByteArrayView elementType;
     quint32 count = 0;
     if (!in.bytes(elementType) || elementType != QByteArrayView("QHostAddress") || !in.number(count)
-        || count > RemoteObjectsGate::kMaxListEntries)
+        || qsizetype(count) > most)
         return false;
     for (quint32 i = 0; i < count; ++i) {
         qint8 protocol = 0;
@@ -171,7 +173,7 @@ bool readHostAddresses(QByteArrayView packed)
     return in.atEnd();
 }
 
-bool readHostAddressList(StreamReader &in, QMetaType type)
+bool readHostAddressList(StreamReader &in, QMetaType type, qsizetype most)
 {
     QByteArrayView form;
     QByteArrayView listType;
@@ -179,23 +181,24 @@ bool readHostAddressList(StreamReader &in, QMetaType type)
     QByteArrayView packed;
     return in.bytes(form) && form == kSequenceForm && in.bytes(listType) && listType == QByteArrayView(type.name())
         && in.bytes(elementType) && elementType == QByteArrayView("QHostAddress") && in.bytes(packed)
-        && readHostAddresses(packed);
+        && readHostAddresses(packed, most);
 }
 
-bool readJsonObject(StreamReader &in)
+// Its length is looked at before any of it is parsed.
+bool readJsonObject(StreamReader &in, qsizetype maxBytes)
 {
     QByteArrayView json;
-    if (!in.bytes(json))
+    if (!in.bytes(json) || json.size() > maxBytes)
         return false;
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     return error.error == QJsonParseError::NoError && document.isObject();
 }
 
-bool readStringList(StreamReader &in, qsizetype maxChars)
+bool readStringList(StreamReader &in, qsizetype maxChars, qsizetype maxEntries)
 {
     quint32 count = 0;
-    if (!in.number(count) || count > RemoteObjectsGate::kMaxListEntries)
+    if (!in.number(count) || qsizetype(count) > maxEntries)
         return false;
     for (quint32 i = 0; i < count; ++i) {
         if (!in.text(maxChars))
@@ -212,9 +215,10 @@ bool readNumber(StreamReader &in)
 }
 
 // One argument: a QVariant of exactly the parameter's type (an enumeration
-// travels as its int), not null.
-bool readArgument(StreamReader &in, QMetaType type, qsizetype maxChars)
+// travels as its int), not null, within its bound (0: the gate's own).
+bool readArgument(StreamReader &in, QMetaType type, qsizetype maxChars, qsizetype bound)
 {
+    const qsizetype maxEntries = bound > 0 ? bound : qsizetype(RemoteObjectsGate::kMaxListEntries);
     quint32 typeId = 0;
     quint8 isNull = 0;
     if (!in.number(typeId) || !in.number(isNull) || isNull != 0)
@@ -225,7 +229,7 @@ bool readArgument(StreamReader &in, QMetaType type, qsizetype maxChars)
         return typeId == QMetaType::Int && in.number(value) && enumerator && enumerator->valueToKey(value);
     }
     if (readsHostAddressList(type))
-        return typeId == kUserType && readHostAddressList(in, type);
+        return typeId == kUserType && readHostAddressList(in, type, maxEntries);
     if (typeId != quint32(type.id()))
         return false;
     switch (type.id()) {
@@ -238,12 +242,12 @@ bool readArgument(StreamReader &in, QMetaType type, qsizetype maxChars)
     case QMetaType::LongLong: return readNumber<qint64>(in);
     case QMetaType::ULongLong: return readNumber<quint64>(in);
     case QMetaType::QString: return in.text(maxChars);
-    case QMetaType::QStringList: return readStringList(in, maxChars);
+    case QMetaType::QStringList: return readStringList(in, maxChars, maxEntries);
     case QMetaType::QByteArray: {
         QByteArrayView ignored;
         return in.bytes(ignored);
     }
-    case QMetaType::QJsonObject: return readJsonObject(in);
+    case QMetaType::QJsonObject: return readJsonObject(in, bound > 0 ? bound : maxChars);
     default: return false;
     }
 }
@@ -262,16 +266,38 @@ QList<QMetaMethod> RemoteObjectsGate::slotsOf(const QMetaObject &source)
     return found;
 }
 
-RemoteObjectsGate::ObjectRules RemoteObjectsGate::rulesOf(const QString &name, const QMetaObject &source)
+RemoteObjectsGate::ObjectRules RemoteObjectsGate::rulesOf(const QString &name, const QMetaObject &source,
+                                                          const QList<ParameterBound> &bounds)
 {
-    ObjectRules rules { name, {} };
+    ObjectRules rules { name, {}, {} };
     for (const QMetaMethod &method : slotsOf(source)) {
         QList<QMetaType> parameters;
-        for (int parameter = 0; parameter < method.parameterCount(); ++parameter)
+        QList<qsizetype> most;
+        for (int parameter = 0; parameter < method.parameterCount(); ++parameter) {
             parameters << method.parameterMetaType(parameter);
+            qsizetype bound = 0;
+            for (const ParameterBound &given : bounds) {
+                if (given.slot == method.name() && given.parameter == parameter)
+                    bound = given.most;
+            }
+            most << bound;
+        }
         rules.slotParameters << parameters;
+        rules.slotBounds << most;
     }
     return rules;
+}
+
+QList<RemoteObjectsGate::ParameterBound> RemoteObjectsGate::mainInterfaceBounds()
+{
+    // A route list never longer than the routes the service keeps, a
+    // connection's record never longer than its cap. (The kill switch's
+    // ranges are not: it takes one range written many times as one.)
+    return { { "routeAddList", 1, LinuxRouter::kMaxSavedRoutes },
+             { "routeDeleteList", 1, LinuxRouter::kMaxSavedRoutes },
+             { "enablePeerTraffic", 0, PeerTrafficRequest::kMaxRecordBytes },
+             { "enableKillSwitch", 0, PeerTrafficRequest::kMaxRecordBytes },
+             { "updateResolvers", 1, kMaxResolvers } };
 }
 
 RemoteObjectsGate::RemoteObjectsGate(QList<ObjectRules> objects) : objects(std::move(objects)) { }
@@ -279,7 +305,7 @@ RemoteObjectsGate::RemoteObjectsGate(QList<ObjectRules> objects) : objects(std::
 const RemoteObjectsGate &RemoteObjectsGate::mainInterface()
 {
     static const RemoteObjectsGate gate(
-            { rulesOf(QStringLiteral("IpcInterface"), IpcInterfaceSource::staticMetaObject),
+            { rulesOf(QStringLiteral("IpcInterface"), IpcInterfaceSource::staticMetaObject, mainInterfaceBounds()),
               rulesOf(QStringLiteral("IpcIkev2Interface"), IpcIkev2InterfaceSource::staticMetaObject) });
     return gate;
 }
@@ -341,10 +367,11 @@ bool RemoteObjectsGate::admits(QByteArrayView body) const
             || index >= object->slotParameters.size() || !in.number(count))
             return false;
         const QList<QMetaType> &parameters = object->slotParameters.at(index);
+        const QList<qsizetype> bounds = object->slotBounds.value(index);
         if (count != quint32(parameters.size()))
             return false;
-        for (const QMetaType &type : parameters) {
-            if (!readArgument(in, type, body.size()))
+        for (qsizetype parameter = 0; parameter < parameters.size(); ++parameter) {
+            if (!readArgument(in, parameters.at(parameter), body.size(), bounds.value(parameter)))
                 return false;
         }
         qint32 serialId = 0;

@@ -19,23 +19,37 @@ namespace corvel {
 class RemoteObjectsGate
 {
 public:
+    // The most one slot's parameter can use: a list's entries, or the bytes
+    // of a JSON record as it travels. The gate refuses more before Qt reads
+    // a byte of it, whose reader would make room for all of it first.
+    struct ParameterBound
+    {
+        QByteArray slot;
+        int parameter = 0;
+        qsizetype most = 0;
+    };
     // One published object: its name and each slot's parameter types, in the
-    // order the replica numbers its calls.
+    // order the replica numbers its calls, with each parameter's bound (0:
+    // the gate's own, kMaxListEntries and the message's size).
     struct ObjectRules
     {
         QString name;
         QList<QList<QMetaType>> slotParameters;
+        QList<QList<qsizetype>> slotBounds;
     };
     // The rules of a source class the contract generates, as the host
     // numbers its slots (those the class declares, in their order).
-    static ObjectRules rulesOf(const QString &name, const QMetaObject &source);
+    static ObjectRules rulesOf(const QString &name, const QMetaObject &source,
+                               const QList<ParameterBound> &bounds = {});
     // The slots of such a class, in the host's numbering.
     static QList<QMetaMethod> slotsOf(const QMetaObject &source);
 
     explicit RemoteObjectsGate(QList<ObjectRules> objects);
 
     // The main socket's objects (IpcInterface, IpcIkev2Interface) and a
-    // process pipe's (IpcProcessInterface), as the contract declares them.
+    // process pipe's (IpcProcessInterface), as the contract declares them;
+    // the main object's lists and records no longer than its slots take
+    // (mainInterfaceBounds).
     static const RemoteObjectsGate &mainInterface();
     static const RemoteObjectsGate &processInterface();
 
@@ -47,6 +61,10 @@ public:
 
     // The longest list a call may carry, in elements.
     static constexpr quint32 kMaxListEntries = 1u << 20;
+    // The main object's parameters that take no more than the service uses.
+    static QList<ParameterBound> mainInterfaceBounds();
+    // A link's resolvers: the machine's resolver reads the first three.
+    static constexpr qsizetype kMaxResolvers = 16;
 
 private:
     const ObjectRules *objectNamed(QStringView name) const;

@@ -19,6 +19,9 @@ struct PeerTrafficRequest
     // The most sites, DNS servers or apps one request names: no more than the
     // kill switch filters at once.
     static constexpr qsizetype kMaxListEntries = 4096;
+    // The most bytes the client's record takes as JSON: its lists at their
+    // longest, each entry an address, a range or a program's path.
+    static constexpr qsizetype kMaxRecordBytes = 512 * 1024;
 
     QString server; // one unicast IPv4 host
     SplitTunnelType splitTunnelType = SplitTunnelType::AllSites;

@@ -442,7 +442,8 @@ private slots:
     // A call larger than the pipe takes is not sent: it is answered at once
     // with the service's own failure (0, false, nothing), said in words, and
     // the connection goes on carrying the calls after it. One just within
-    // the bound reaches the service.
+    // the bound reaches the service (a list of ranges the kill switch may
+    // take, which the service's gate does not bound by its entries).
     void oversizeCallFailsAtOnce_data()
     {
         QTest::addColumn<int>("addresses");
@@ -457,7 +458,7 @@ private slots:
         QFETCH(bool, sent);
         RecordingIpcService service;
         QVERIFY(service.listen());
-        service.setAnswer("routeAddList", IpcAnswer::value(addresses));
+        service.setAnswer("resetKillSwitchAllowedRange", IpcAnswer::value(true));
         QStringList list;
         for (int i = 0; i < addresses; ++i)
             list << QStringLiteral("10.%1.%2.0/24").arg(i / 256 % 256).arg(i % 256);
@@ -465,23 +466,23 @@ private slots:
         ClientLog log;
         WorkerThread worker;
         bool finished = false;
-        int added = -1;
+        bool taken = false;
         bool flushed = false;
         QVERIFY(worker.run([&] {
             const QSharedPointer<IpcInterfaceReplica> replica = IpcClient::validInterface();
             if (!replica)
                 return;
-            QRemoteObjectPendingReply<int> reply = replica->routeAddList(QStringLiteral("10.0.0.1"), list);
+            QRemoteObjectPendingReply<bool> reply = replica->resetKillSwitchAllowedRange(list);
             // Far longer than an answer made here takes, far shorter than a hang.
             finished = reply.waitForFinished(5000);
-            added = reply.returnValue();
+            taken = reply.returnValue();
             QRemoteObjectPendingReply<bool> next = replica->flushDns();
             flushed = next.waitForFinished(5000) && next.returnValue();
         }, 30000));
         QVERIFY(finished);
-        QCOMPARE(added, sent ? addresses : 0);
+        QCOMPARE(taken, sent);
         QVERIFY(flushed);
-        QCOMPARE(service.calls("routeAddList").size(), sent ? 1 : 0);
+        QCOMPARE(service.calls("resetKillSwitchAllowedRange").size(), sent ? 1 : 0);
         QCOMPARE(service.calls("flushDns").size(), 1);
         const QStringList refusals = log.lines().filter("is larger than the service takes");
         QCOMPARE(refusals.size(), sent ? 0 : 1);

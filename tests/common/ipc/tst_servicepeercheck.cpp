@@ -25,15 +25,18 @@ class ScriptedIdentity : public PeerIdentity
 public:
     std::optional<qint64> clientProcessId(qintptr) const override { return processId; }
     std::optional<quint32> clientUserId(qintptr) const override { return userId; }
-    std::optional<qint64> clientSessionId(qintptr) const override { return 1; }
     bool clientIsLocal(qintptr) const override { return true; }
     std::optional<qint64> clientBytesWaiting(qintptr) const override { return 0; }
-    std::optional<qint64> processSessionId(qint64) const override { return 1; }
     bool processIsAlive(qint64) const override { return true; }
+    bool processSharesOurNamespaces(qint64) const override { return true; }
     QString processImagePath(qint64) const override
     {
         imageRead = true;
         return image;
+    }
+    std::optional<FileIdentity> processImageIdentity(qint64 processId) const override
+    {
+        return fileIdentity(processImagePath(processId));
     }
     std::optional<FileIdentity> fileIdentity(const QString &path) const override
     {

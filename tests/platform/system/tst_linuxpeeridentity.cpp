@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/system/linuxpeeridentity.h"
+#include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -23,7 +24,6 @@ private slots:
         const LinuxPeerIdentity identity;
         QCOMPARE(identity.clientProcessId(pair[0]), qint64(getpid()));
         QCOMPARE(identity.clientUserId(pair[0]), quint32(getuid()));
-        QCOMPARE(identity.clientSessionId(pair[0]), qint64(getsid(0)));
         QVERIFY(identity.clientIsLocal(pair[0]));
         close(pair[0]);
         close(pair[1]);
@@ -60,15 +60,43 @@ private slots:
         const LinuxPeerIdentity identity;
         QVERIFY(!identity.clientProcessId(descriptor));
         QVERIFY(!identity.clientUserId(descriptor));
-        QVERIFY(!identity.clientSessionId(descriptor));
     }
 
     void thisProcess()
     {
         const LinuxPeerIdentity identity;
         QVERIFY(identity.processIsAlive(getpid()));
-        QCOMPARE(identity.processSessionId(getpid()), qint64(getsid(0)));
+        QVERIFY(identity.processSharesOurNamespaces(getpid()));
         QCOMPARE(identity.processImagePath(getpid()), QCoreApplication::applicationFilePath());
+        QVERIFY(identity.processImageIdentity(getpid()));
+        QCOMPARE(identity.processImageIdentity(getpid()), identity.fileIdentity(QCoreApplication::applicationFilePath()));
+    }
+
+    // A child of this process shares its namespaces; one in a user, or a
+    // user and PID, namespace of its own does not.
+    void namespacesOfAChild_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<bool>("shares");
+        QTest::newRow("plain child") << QStringList { "sleep", "30" } << true;
+        QTest::newRow("own user namespace") << QStringList { "unshare", "-Ur", "sleep", "30" } << false;
+    }
+    void namespacesOfAChild()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(bool, shares);
+        ky::test::TestProcess child;
+        child.start(command.first(), command.mid(1));
+        QVERIFY(child.waitForStarted());
+        const LinuxPeerIdentity identity;
+        // unshare becomes sleep once the namespace is made.
+        QTRY_VERIFY(identity.processImagePath(child.processId()).endsWith(QLatin1String("/sleep"))
+                    || child.state() != QProcess::Running);
+        if (child.state() != QProcess::Running)
+            KY_FIXTURE_UNAVAILABLE(QStringLiteral("%1 did not run").arg(command.join(u' ')));
+        QCOMPARE(identity.processSharesOurNamespaces(child.processId()), shares);
+        child.kill();
+        child.waitForFinished();
     }
 
     void exitedAndUnknownProcesses()
@@ -81,7 +109,8 @@ private slots:
             QVERIFY(!identity.processIsAlive(processId));
             QVERIFY(identity.processImagePath(processId).isEmpty());
         }
-        QVERIFY(!identity.processSessionId(0));
+        QVERIFY(!identity.processSharesOurNamespaces(0));
+        QVERIFY(!identity.processImageIdentity(child.processId()));
     }
 
     // A child that has exited but is not reaped yet still has its /proc entry.

@@ -11,6 +11,7 @@
 #include "platform/system/peeridentity.h"
 #include "service/base/pipepeercheck.h"
 #include "tests/support/buildpath.h"
+#include "tests/support/fixtureunavailable.h"
 #include "tests/support/process/testprocess.h"
 
 using namespace corvel;
@@ -23,12 +24,12 @@ class ScriptedIdentity : public PeerIdentity
 public:
     std::optional<qint64> clientProcessId(qintptr) const override { return ask(processId); }
     std::optional<quint32> clientUserId(qintptr) const override { return ask(std::optional<quint32>(1000)); }
-    std::optional<qint64> clientSessionId(qintptr) const override { return ask(socketSession); }
     bool clientIsLocal(qintptr) const override { return ask(local); }
     std::optional<qint64> clientBytesWaiting(qintptr) const override { return ask(waiting, "bytes waiting"); }
-    std::optional<qint64> processSessionId(qint64) const override { return ask(processSession); }
     bool processIsAlive(qint64) const override { return ask(alive); }
-    QString processImagePath(qint64) const override { return ask(image, "image"); }
+    bool processSharesOurNamespaces(qint64) const override { return ask(sharesNamespaces, "namespaces"); }
+    QString processImagePath(qint64) const override { return ask(imagePath, "image path"); }
+    std::optional<FileIdentity> processImageIdentity(qint64) const override { return ask(image, "image"); }
     std::optional<FileIdentity> fileIdentity(const QString &path) const override
     {
         return ask(files.contains(path) ? std::optional<FileIdentity>(files.value(path)) : std::nullopt);
@@ -36,11 +37,12 @@ public:
     bool readsImagesOfOtherUsers() const override { return true; }
 
     std::optional<qint64> processId = 4242;
-    std::optional<qint64> socketSession = 1;
-    std::optional<qint64> processSession = 1;
     bool local = true;
     bool alive = true;
-    QString image = QStringLiteral("/opt/Kestrel Yard/KestrelYard");
+    bool sharesNamespaces = true;
+    // The path the process knows its program by, in its own mount namespace.
+    QString imagePath = QStringLiteral("/opt/Kestrel Yard/KestrelYard");
+    std::optional<FileIdentity> image = FileIdentity { 3, 77 };
     QHash<QString, FileIdentity> files { { QStringLiteral("/opt/Kestrel Yard/KestrelYard"), { 3, 77 } } };
     std::optional<qint64> waiting = 0;
     mutable int queries = 0;
@@ -103,7 +105,7 @@ private slots:
         QTest::newRow("dot-dot segment") << "install/KestrelYard" << "/elsewhere/../install/KestrelYard" << false << true;
         QTest::newRow("doubled separator") << "install/KestrelYard" << "/install//KestrelYard" << false << true;
         QTest::newRow("copy elsewhere") << "elsewhere/KestrelYard" << "/install/KestrelYard" << false << false;
-        QTest::newRow("hard link elsewhere") << "linked/KestrelYard" << "/install/KestrelYard" << false << false;
+        QTest::newRow("hard link elsewhere, the same file") << "linked/KestrelYard" << "/install/KestrelYard" << false << true;
         QTest::newRow("other letter case, no such file") << "install/KestrelYard" << "/install/kestrelyard" << false << false;
         QTest::newRow("expected file missing") << "install/KestrelYard" << "/missing/KestrelYard" << false << false;
         QTest::newRow("exited before the check") << "install/KestrelYard" << "/install/KestrelYard" << true << false;
@@ -142,35 +144,17 @@ private slots:
         QTest::newRow("all pass") << Change([](ScriptedIdentity &) { }) << true;
         QTest::newRow("no process id") << Change([](ScriptedIdentity &id) { id.processId.reset(); }) << false;
         QTest::newRow("process id 0") << Change([](ScriptedIdentity &id) { id.processId = 0; }) << false;
-        QTest::newRow("no socket session") << Change([](ScriptedIdentity &id) { id.socketSession.reset(); }) << false;
-        QTest::newRow("no process session") << Change([](ScriptedIdentity &id) { id.processSession.reset(); }) << false;
-        QTest::newRow("other session") << Change([](ScriptedIdentity &id) { id.processSession = 2; }) << false;
         QTest::newRow("another machine") << Change([](ScriptedIdentity &id) { id.local = false; }) << false;
         QTest::newRow("exited") << Change([](ScriptedIdentity &id) { id.alive = false; }) << false;
-        QTest::newRow("no image path") << Change([](ScriptedIdentity &id) { id.image.clear(); }) << false;
-        QTest::newRow("other case and segments, one file")
-            << Change([](ScriptedIdentity &id) {
-                   id.image = QStringLiteral("/opt/./kestrel yard/../kestrel yard//KESTRELYARD");
-                   id.files.insert(QStringLiteral("/opt/kestrel yard/KESTRELYARD"), { 3, 77 });
-               })
-            << true;
-        QTest::newRow("other case, another file")
-            << Change([](ScriptedIdentity &id) {
-                   id.image = QStringLiteral("/opt/kestrel yard/kestrelyard");
-                   id.files.insert(id.image, { 3, 78 });
-               })
-            << false;
+        QTest::newRow("another user or PID namespace")
+            << Change([](ScriptedIdentity &id) { id.sharesNamespaces = false; }) << false;
+        QTest::newRow("no image") << Change([](ScriptedIdentity &id) { id.image.reset(); }) << false;
+        QTest::newRow("another file at the installed path")
+            << Change([](ScriptedIdentity &id) { id.image = FileIdentity { 3, 78 }; }) << false;
         QTest::newRow("same index, other volume")
-            << Change([](ScriptedIdentity &id) {
-                   id.image = QStringLiteral("/opt/kestrel yard/kestrelyard");
-                   id.files.insert(id.image, { 4, 77 });
-               })
-            << false;
-        QTest::newRow("image file gone")
-            << Change([](ScriptedIdentity &id) {
-                   id.image = QStringLiteral("/opt/kestrel yard/kestrelyard");
-               })
-            << false;
+            << Change([](ScriptedIdentity &id) { id.image = FileIdentity { 4, 77 }; }) << false;
+        QTest::newRow("the installed file under another path")
+            << Change([](ScriptedIdentity &id) { id.imagePath = QStringLiteral("/tmp/x/kestrelyard"); }) << true;
         QTest::newRow("expected file gone") << Change([](ScriptedIdentity &id) { id.files.clear(); }) << false;
     }
     void eachTestRefuses()
@@ -182,6 +166,48 @@ private slots:
         QCOMPARE(verifyPipeClient(5, kInstalled, identity), admitted);
     }
 
+    // A process of namespaces of its own: in its own user and PID namespaces
+    // it may put any of its processes' numbers in the credentials of what it
+    // sends; in its own user and mount namespaces it lays any program at the
+    // installed client's path. Each is refused, whichever program it runs.
+    void namespaceRoads_data()
+    {
+        // %1 the installed client, %2 a copy of it, %3 the socket.
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("own user and PID namespaces")
+            << QStringList { "unshare", "-Urpf", "--kill-child", "%1", "%3" };
+        QTest::newRow("own user namespace") << QStringList { "unshare", "-Ur", "%1", "%3" };
+        QTest::newRow("own PID namespace") << QStringList { "unshare", "-pf", "--kill-child", "%1", "%3" };
+        QTest::newRow("another program bind-mounted over the client's path in own user and mount namespaces")
+            << QStringList { "unshare", "-Urm", "sh", "-c", "mount --bind \"$0\" \"$1\" && exec \"$1\" \"$2\"",
+                             "%2", "%1", "%3" };
+    }
+    void namespaceRoads()
+    {
+        QFETCH(QStringList, command);
+        const QString installed = path("install/KestrelYard");
+        for (QString &word : command)
+            word = word == "%1" ? installed : word == "%2" ? path("elsewhere/KestrelYard")
+                 : word == "%3" ? m_server.fullServerName() : word;
+        ky::test::TestProcess peer;
+        peer.start(command.first(), command.mid(1));
+        QVERIFY2(peer.waitForStarted(), qPrintable(peer.errorString()));
+        if (!m_server.waitForNewConnection(10000))
+            KY_FIXTURE_UNAVAILABLE(command.join(u' ') + QStringLiteral(" did not connect: ")
+                                   + QString::fromLocal8Bit(peer.readAllStandardError()));
+        std::unique_ptr<QLocalSocket> socket(m_server.nextPendingConnection());
+        QVERIFY(socket);
+        const std::optional<qint64> processId = PeerIdentity::system().clientProcessId(socket->socketDescriptor());
+        QVERIFY(processId && *processId > 0);
+        // The program's path, as the process knows it, is the installed client's.
+        QCOMPARE(PeerIdentity::system().processImagePath(*processId), installed);
+
+        QVERIFY(!verifyPipeClient(socket->socketDescriptor(), installed));
+
+        peer.closeWriteChannel();
+        QVERIFY(peer.waitForFinished());
+    }
+
     // A remote-object pipe's client speaks only after the service's
     // greeting: bytes already waiting were written before the check, by a
     // process that may have become the client program only since. The queue
@@ -191,15 +217,18 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("admitted");
         QTest::addColumn<QStringList>("asked");
-        const QStringList imageThenQueue { "image", "bytes waiting" };
+        const QStringList imageThenQueue { "namespaces", "image", "bytes waiting" };
         QTest::newRow("nothing waiting") << Change([](ScriptedIdentity &) { }) << true << imageThenQueue;
         QTest::newRow("a byte waiting") << Change([](ScriptedIdentity &id) { id.waiting = 1; }) << false
                                         << imageThenQueue;
         QTest::newRow("queue unknown") << Change([](ScriptedIdentity &id) { id.waiting.reset(); }) << false
                                        << imageThenQueue;
         QTest::newRow("another program, nothing asked after")
-            << Change([](ScriptedIdentity &id) { id.image = QStringLiteral("/usr/bin/python3"); }) << false
-            << QStringList { "image" };
+            << Change([](ScriptedIdentity &id) { id.image = FileIdentity { 3, 12 }; }) << false
+            << QStringList { "namespaces", "image" };
+        QTest::newRow("another namespace, nothing asked after")
+            << Change([](ScriptedIdentity &id) { id.sharesNamespaces = false; }) << false
+            << QStringList { "namespaces" };
     }
     void beforeTheGreeting()
     {

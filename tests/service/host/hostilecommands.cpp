@@ -71,6 +71,14 @@
 //                                on the link LINK, its management socket
 //                                listening in FOLDER/kestrelyard; "started"
 //                                or "refused"
+//   hostile-userids FIRST COUNT N
+//                                (as root) COUNT children of this program,
+//                                each under its own user id from FIRST on,
+//                                each holding N connections to the main
+//                                interface with a message of the bound's
+//                                length sent but its last byte; "open"
+//                                counts the connections the service kept
+//                                (hostile-release ends them)
 //   hostile-dial PORT USER PASS HOST DPORT
 //                                through the core's SOCKS inbound, a CONNECT
 //                                that hangs; returns once the request is sent
@@ -96,8 +104,10 @@
 
 #include "common/ipc/daemonpipe.h"
 #include "common/ipc/ipcclient.h"
+#include "common/ipc/messageframing.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 #include "tests/support/eventwait.h"
+#include "useridchildren.h"
 
 namespace {
 
@@ -375,6 +385,7 @@ struct HostileCommands::Held
     std::vector<std::unique_ptr<QRemoteObjectNode>> nodes;
     std::vector<std::unique_ptr<IpcProcessInterfaceReplica>> processes;
     std::vector<std::unique_ptr<QLocalServer>> managementSockets;
+    UserIdChildren userIdChildren;
 };
 
 HostileCommands::~HostileCommands()
@@ -417,7 +428,12 @@ QJsonObject HostileCommands::run(IpcInterfaceReplica *service, const QStringList
         }
         return { { "cmd", command }, { "ok", true }, { "open", open } };
     }
+    if (command == QLatin1String("hostile-userids")) {
+        return held->userIdChildren.hold(QFile::encodeName(corvel::IpcClient::servicePipeName()), words.value(1).toUInt(),
+                                         words.value(2).toInt(), words.value(3).toInt(), corvel::kMaxMainMessageBytes);
+    }
     if (command == QLatin1String("hostile-release")) {
+        held->userIdChildren.release();
         held->connections.clear();
         held->daemonConnections.clear();
         held->dials.clear();

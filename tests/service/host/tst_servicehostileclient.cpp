@@ -55,11 +55,15 @@ const char kCoreNeverReadyRow[] = "a loop of core starts that never get ready wh
 const char kToolNeverAnswersRow[] =
         "a loop of adapter preparations the tool never answers while another user calls and the service stops";
 const char kDeadEndHost[] = "10.77.0.2";
+const char kUserIdsRow[] = "a hundred user ids, each with eight connections holding a message but its last byte";
 
 struct ServiceLoad
 {
     qint64 rssKiB = 0;
+    // The most it held since its start, or since forgetPeak().
+    qint64 peakRssKiB = 0;
     int descriptors = 0;
+    int threads = 0;
 };
 
 ServiceLoad loadOf(qint64 pid)
@@ -70,10 +74,21 @@ ServiceLoad loadOf(qint64 pid)
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:"))
                 load.rssKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith("VmHWM:"))
+                load.peakRssKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith("Threads:"))
+                load.threads = line.mid(8).trimmed().toInt();
         }
     }
     load.descriptors = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
     return load;
+}
+
+// The peak the process's load reports starts again from what it holds now.
+bool forgetPeak(qint64 pid)
+{
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 // Empty while the service holds at most 32 MiB more than before; else by how much.
@@ -537,6 +552,7 @@ private slots:
         QTest::newRow("another user's IKEv2 connection") << "ikev2-owner";
         QTest::newRow("a message longer than any the client sends") << "oversize";
         QTest::newRow("many connections to the main interface") << "connections";
+        QTest::newRow(kUserIdsRow) << "userids";
         QTest::newRow("process pipes never connected") << "pipes";
         QTest::newRow("a wait without end on a child") << "wait";
         QTest::newRow("a loop of waits while another user calls and the service stops") << "waitloop";
@@ -603,6 +619,35 @@ private slots:
             QVERIFY2(reply.value("open").toInt() <= 7, qPrintable(QString::number(reply.value("open").toInt())));
             QVERIFY(loadOf(pid).descriptors - before.descriptors <= 3 * 8);
             QVERIFY(ask("hostile-release").value("ok").toBool());
+        } else if (attack == "userids") {
+            // The client program as root, whose children take the user ids
+            // (as a user's subordinate ids would, were the door to let them in).
+            ky::test::TestProcess root;
+            root.setProcessEnvironment(installation.environment());
+            root.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            root.start(installation.driverPath(), {});
+            QVERIFY(root.waitForStarted(ServiceInstallation::kWaitMs));
+            QVERIFY(forgetPeak(pid));
+            const ServiceLoad rest = loadOf(pid);
+            const QJsonObject held = ServiceInstallation::ask(root, "hostile-userids 3000000 100 8", 600000);
+            QVERIFY2(held.value("ok").toBool(), qPrintable(QJsonDocument(held).toJson(QJsonDocument::Compact)));
+            const ServiceLoad holding = loadOf(pid);
+            const qint64 peakMiB = (holding.peakRssKiB - rest.rssKiB) / 1024;
+            qInfo().noquote() << "connections kept:" << held.value("open").toInt() << "of 800; the service's peak"
+                              << peakMiB << "MiB above its rest, threads" << holding.threads << "(" << rest.threads
+                              << "at rest)";
+            QVERIFY2(peakMiB <= 128, qPrintable(QString::number(peakMiB)));
+            // The bound of all users together, less those the attacker's own client holds.
+            QVERIFY2(held.value("open").toInt() <= 64, qPrintable(QString::number(held.value("open").toInt())));
+            QVERIFY2(holding.threads - rest.threads <= 64, qPrintable(QString::number(holding.threads - rest.threads)));
+            QVERIFY(ServiceInstallation::ask(root, "hostile-release").value("ok").toBool());
+            root.closeWriteChannel();
+            QVERIFY(root.waitForFinished(ServiceInstallation::kWaitMs));
+            // What they made the service hold goes once they left.
+            QTRY_VERIFY2_WITH_TIMEOUT(loadOf(pid).rssKiB - rest.rssKiB <= 16 * 1024,
+                                      qPrintable(QStringLiteral("%1 KiB above its rest").arg(loadOf(pid).rssKiB - rest.rssKiB)),
+                                      20000);
+            qInfo().noquote() << "after they left:" << (loadOf(pid).rssKiB - rest.rssKiB) / 1024 << "MiB above its rest";
         } else if (attack == "pipes") {
             const QJsonObject reply = ask("hostile-pipes 200");
             QVERIFY(reply.value("ok").toBool());
@@ -705,17 +750,17 @@ private slots:
             QCOMPARE(socketsUnder(installation.runtimePath()), QStringList());
             return;
         } else if (attack == "listloop") {
-            // Lists far past what the service takes at once are refused at once.
-            QElapsedTimer refusing;
-            refusing.start();
+            // Lists far past what the service takes at once close their
+            // connection before anything reads them.
             const QJsonObject refused = ask(QStringLiteral("hostile-lists 3 60000 %1").arg(QLatin1String(RouterLab::kGateway)));
             QVERIFY2(refused.value("ok").toBool(), qPrintable(QJsonDocument(refused).toJson(QJsonDocument::Compact)));
-            QCOMPARE(refused.value("trueAnswers").toInt(), 3 * 2);
-            qInfo().noquote() << "lists of 60000: the longest answer" << refused.value("longestMs").toDouble() << "ms";
-            // A hang guard: taken, such a record alone held the service for 7 s.
-            QVERIFY2(refused.value("longestMs").toDouble() < 5000, qPrintable(QString::number(refused.value("longestMs").toDouble())));
+            QCOMPARE(refused.value("answers").toInt(), 0);
             QCOMPARE(objectsIn(installation.filterTable(), "rule"), 0);
             QVERIFY(lab.ownRoutes().isEmpty());
+            attacker.closeWriteChannel();
+            QVERIFY(attacker.waitForFinished(ServiceInstallation::kWaitMs));
+            QVERIFY(startAsUser(attacker));
+            QVERIFY(ask("connect").value("ok").toBool());
             // The longest lists it takes, one round after another, while
             // another user calls and then the service stops.
             // The kill switch's bound less the record's server and DNS server.

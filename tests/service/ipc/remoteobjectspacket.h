@@ -15,7 +15,7 @@ namespace remoteobjectspacket {
 enum Kind : quint16 { Handshake = 1, AddObject = 4, RemoveObject = 5, Invoke = 6, Ping = 10, Pong = 11 };
 
 // Qt's metatype ids as the stream writes them.
-enum TypeId : quint32 { Bool = 1, Int = 2, ULongLong = 5, Map = 8, String = 10, StringList = 11, ByteArray = 12, BitArray = 13, User = 65536 };
+enum TypeId : quint32 { Bool = 1, Int = 2, ULongLong = 5, Map = 8, String = 10, StringList = 11, ByteArray = 12, BitArray = 13, JsonValue = 45, JsonObject = 46, User = 65536 };
 
 inline QByteArray stream(const std::function<void(QDataStream &)> &write)
 {

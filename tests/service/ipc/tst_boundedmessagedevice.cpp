@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "service/ipc/boundedmessagedevice.h"
+#include "service/ipc/heldbytesbudget.h"
 
 using corvel::BoundedMessageDevice;
+using corvel::HeldBytesBudget;
 
 namespace {
 
@@ -33,6 +35,7 @@ QByteArray message(quint32 length, char fill = 'm')
 
 const char kOversize[] = "Closing a client connection: its message is larger than any the client sends";
 const char kRefused[] = "Closing a client connection: it sent what no client sends";
+const char kNoRoom[] = "Closing a client connection: the service holds as much of its clients' messages as it may";
 const char kForeign[] = "Closing a client connection: bytes came from a process other than the one that connected";
 
 } // namespace
@@ -246,6 +249,64 @@ private slots:
             received += device->readAll();
         }
         QVERIFY(received == sent);
+    }
+
+    // What a connection holds beyond one read comes from the budget, for its
+    // user and all users together; a message it cannot hold whole closes the
+    // connection, whole messages only wait for the host, and everything goes
+    // back once read or closed.
+    void aMessageTheBudgetCannotHoldClosesItsConnection_data()
+    {
+        const qint64 read = BoundedMessageDevice::kSocketReadChunk;
+        QTest::addColumn<qint64>("perUser");
+        QTest::addColumn<qint64>("inAll");
+        QTest::addColumn<qint64>("othersHold");
+        QTest::addColumn<qint64>("messageBytes"); // its length field included
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("one read's worth, nothing given") << qint64(0) << qint64(0) << qint64(0) << read << 1 << false;
+        QTest::newRow("within the user's share") << 2 * read << 4 * read << qint64(0) << 3 * read << 1 << false;
+        QTest::newRow("over the user's share") << 2 * read << 8 * read << qint64(0) << 4 * read << 1 << true;
+        QTest::newRow("within the user's share, over all users'") << 4 * read << 4 * read << 3 * read << 3 * read << 1 << true;
+        // Each read ends inside a message, whose start the next read keeps.
+        QTest::newRow("small messages across reads, nothing given")
+                << qint64(0) << qint64(0) << qint64(0) << read / 4 - 100 << 40 << false;
+    }
+    void aMessageTheBudgetCannotHoldClosesItsConnection()
+    {
+        QFETCH(qint64, perUser);
+        QFETCH(qint64, inAll);
+        QFETCH(qint64, othersHold);
+        QFETCH(qint64, messageBytes);
+        QFETCH(int, messages);
+        QFETCH(bool, closed);
+        openConnection(8 * 1024 * 1024);
+        if (QTest::currentTestFailed())
+            return;
+        const auto budget = std::make_shared<HeldBytesBudget>(perUser, inAll);
+        QVERIFY(budget->take(2, othersHold));
+        device->drawFrom(budget, 1);
+        const QByteArray sent = message(quint32(messageBytes - 4)).repeated(messages);
+        if (closed)
+            QTest::ignoreMessage(QtWarningMsg, kNoRoom);
+        QSignalSpy gone(device, &BoundedMessageDevice::disconnected);
+        client->write(sent);
+        QByteArray received;
+        QSignalSpy more(device, &QIODevice::readyRead);
+        while (received.size() < sent.size() && gone.isEmpty() && (more.size() > 0 || more.wait(2000))) {
+            more.clear();
+            received += device->readAll();
+        }
+        if (closed) {
+            QVERIFY(gone.size() == 1 || gone.wait(5000));
+            QVERIFY(device->refusedMessage());
+            QCOMPARE(received, QByteArray());
+        } else {
+            QVERIFY(received == sent);
+            QVERIFY(gone.isEmpty());
+        }
+        QCOMPARE(budget->heldBy(1), qint64(0));
+        QCOMPARE(budget->heldInAll(), othersHold);
     }
 
     // Stands for the quick questions: a message of 'q's is answered by the

@@ -317,6 +317,7 @@ private slots:
     void linkCallsOnlyOnTheCallersOwn_data();
     void linkCallsOnlyOnTheCallersOwn();
     void processesPerUserAreCapped();
+    void processesOfAllUsersAreCapped();
     void pipeNeverConnectedIsReleased();
     void connectionsPerPipeAreCapped();
     void aWaitHoldsOnlyItsOwnPipe();
@@ -892,12 +893,15 @@ public:
     explicit PeerAsUser(quint32 userId) : userId(userId) {}
     std::optional<qint64> clientProcessId(qintptr fd) const override { return system().clientProcessId(fd); }
     std::optional<quint32> clientUserId(qintptr) const override { return userId; }
-    std::optional<qint64> clientSessionId(qintptr fd) const override { return system().clientSessionId(fd); }
     bool clientIsLocal(qintptr fd) const override { return system().clientIsLocal(fd); }
     std::optional<qint64> clientBytesWaiting(qintptr fd) const override { return system().clientBytesWaiting(fd); }
-    std::optional<qint64> processSessionId(qint64 pid) const override { return system().processSessionId(pid); }
     bool processIsAlive(qint64 pid) const override { return system().processIsAlive(pid); }
+    bool processSharesOurNamespaces(qint64 pid) const override { return system().processSharesOurNamespaces(pid); }
     QString processImagePath(qint64 pid) const override { return system().processImagePath(pid); }
+    std::optional<corvel::FileIdentity> processImageIdentity(qint64 pid) const override
+    {
+        return system().processImageIdentity(pid);
+    }
     std::optional<corvel::FileIdentity> fileIdentity(const QString &path) const override
     {
         return system().fileIdentity(path);
@@ -1377,6 +1381,23 @@ void TestIpcServer::processesPerUserAreCapped()
     QCOMPARE(ipc.createPrivilegedProcess(1234), -1);
     // Another user has its own share; the refused call spent no number.
     QCOMPARE(ipc.createPrivilegedProcess(4321), 4);
+}
+
+// Many users, or one under many user ids, hold no more than all users may.
+void TestIpcServer::processesOfAllUsersAreCapped()
+{
+    corvel::ClientLimits limits;
+    limits.processesPerUser = 3;
+    limits.processesInAll = 5;
+    IpcServer &ipc = makeServer({}, limits);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(ipc.createPrivilegedProcess(1234), i);
+    for (int i = 4; i <= 5; ++i)
+        QCOMPARE(ipc.createPrivilegedProcess(4321), i);
+    for (const quint32 user : { 4321u, 5555u }) {
+        QTest::ignoreMessage(QtWarningMsg, "Refusing a privileged process: the users hold as many as the service serves at once");
+        QCOMPARE(ipc.createPrivilegedProcess(user), -1);
+    }
 }
 
 void TestIpcServer::pipeNeverConnectedIsReleased()

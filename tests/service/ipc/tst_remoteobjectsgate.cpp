@@ -2,6 +2,8 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
+
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "service/ipc/remoteobjectsgate.h"
 #include "tests/service/ipc/remoteobjectspacket.h"
@@ -59,6 +61,29 @@ qint32 mainSlot(const char *name)
     return number;
 }
 
+// The bound the main interface gives that parameter of the slot.
+qsizetype mainBound(const char *slot, int parameter)
+{
+    for (const RemoteObjectsGate::ParameterBound &bound : RemoteObjectsGate::mainInterfaceBounds()) {
+        if (bound.slot == slot && bound.parameter == parameter)
+            return bound.most;
+    }
+    return 0;
+}
+
+// A list of that many null strings, four bytes each.
+QByteArray nullStrings(qsizetype count)
+{
+    return variant(packet::StringList, packet::u32(quint32(count)) + QByteArray(4 * count, '\xff'));
+}
+
+// A JSON object of exactly that many bytes.
+QByteArray jsonObjectOfBytes(qsizetype size)
+{
+    const QByteArray json = "{\"a\":\"" + QByteArray(size - 8, 'x') + "\"}";
+    return variant(packet::JsonObject, packet::u32(quint32(json.size())) + json);
+}
+
 } // namespace
 
 // The gate before Qt Remote Objects: the packets the client's replicas send
@@ -73,6 +98,17 @@ private slots:
     {
         QVERIFY(RemoteObjectsGate::mainInterface().readsEveryParameter());
         QVERIFY(RemoteObjectsGate::processInterface().readsEveryParameter());
+    }
+
+    void everyBoundIsOfASlotsParameter()
+    {
+        const QList<QMetaMethod> contractSlots = RemoteObjectsGate::slotsOf(IpcInterfaceSource::staticMetaObject);
+        for (const RemoteObjectsGate::ParameterBound &bound : RemoteObjectsGate::mainInterfaceBounds()) {
+            const bool named = std::any_of(contractSlots.cbegin(), contractSlots.cend(), [&bound](const QMetaMethod &slot) {
+                return slot.name() == bound.slot && bound.parameter < slot.parameterCount();
+            });
+            QVERIFY2(named && bound.most > 0, bound.slot.constData());
+        }
     }
 
     void packets_data()
@@ -116,7 +152,18 @@ private slots:
         QTest::newRow("a null variant") << packet::invoke(main, mainSlot("routeAddList"), { packet::u32(packet::String) + '\1' + packet::text("x"), twoRoutes }) << false;
         QTest::newRow("a bool that is 2") << packet::invoke(main, mainSlot("setLogsEnabled"), { variant(packet::Bool, QByteArray(1, '\2')) }) << false;
         QTest::newRow("a property written") << packet::message(packet::Invoke, main, packet::u32(2) + packet::u32(0) + packet::u32(0) + packet::u32(1) + packet::u32(0xffffffffu)) << false;
-        QTest::newRow("JSON that is no object") << packet::invoke(main, mainSlot("enablePeerTraffic"), { variant(45, packet::u32(3) + "[1]") }) << false;
+        QTest::newRow("a JSON object") << packet::invoke(main, mainSlot("enablePeerTraffic"), { variant(packet::JsonObject, packet::u32(2) + "{}") }) << true;
+        QTest::newRow("JSON that is no object") << packet::invoke(main, mainSlot("enablePeerTraffic"), { variant(packet::JsonObject, packet::u32(3) + "[1]") }) << false;
+        QTest::newRow("a JSON value where an object goes") << packet::invoke(main, mainSlot("enablePeerTraffic"), { variant(packet::JsonValue, packet::u32(2) + "{}") }) << false;
+        const qsizetype recordBound = mainBound("enablePeerTraffic", 0);
+        QTest::newRow("a peer-traffic record at its bound") << packet::invoke(main, mainSlot("enablePeerTraffic"), { jsonObjectOfBytes(recordBound) }) << true;
+        QTest::newRow("a peer-traffic record a byte over its bound") << packet::invoke(main, mainSlot("enablePeerTraffic"), { jsonObjectOfBytes(recordBound + 1) }) << false;
+        QTest::newRow("a kill-switch record a byte over its bound") << packet::invoke(main, mainSlot("enableKillSwitch"), { jsonObjectOfBytes(mainBound("enableKillSwitch", 0) + 1), variant(packet::Int, packet::u32(1)) }) << false;
+        const qsizetype routeBound = mainBound("routeAddList", 1);
+        QTest::newRow("a route list as long as the routes kept") << packet::invoke(main, mainSlot("routeAddList"), { gateway, nullStrings(routeBound) }) << true;
+        QTest::newRow("a route list one longer") << packet::invoke(main, mainSlot("routeAddList"), { gateway, nullStrings(routeBound + 1) }) << false;
+        QTest::newRow("a route list to delete one longer") << packet::invoke(main, mainSlot("routeDeleteList"), { gateway, nullStrings(mainBound("routeDeleteList", 1) + 1) }) << false;
+        QTest::newRow("resolvers one more than a link takes") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", quint32(RemoteObjectsGate::kMaxResolvers + 1), ipv4(1).repeated(RemoteObjectsGate::kMaxResolvers + 1))) }) << false;
         QTest::newRow("addresses of another list type") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QBitArray>", "QHostAddress", 1, ipv4(1))) }) << false;
         QTest::newRow("addresses announcing more than they hold") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 0xFFFFFFF0u, ipv4(1))) }) << false;
         QTest::newRow("an address of an unknown protocol") << packet::invoke(main, mainSlot("updateResolvers"), { gateway, variant(packet::User, hostAddresses("QList<QHostAddress>", "QHostAddress", 1, QByteArray(1, '\x07'))) }) << false;
