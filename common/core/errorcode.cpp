@@ -14,6 +14,7 @@ QString messageOf(ErrorCode code)
     case ErrorCode::NotImplementedError: return QObject::tr("Function not implemented");
     case ErrorCode::CorvelServiceNotRunning: return QObject::tr("Background service is not running");
     case ErrorCode::NotSupportedOnThisPlatform: return QObject::tr("The selected protocol is not supported on the current platform");
+    case ErrorCode::UnusableDnsServer: return QObject::tr("A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings");
     case ErrorCode::ServerCheckFailed: return QObject::tr("Server check failed");
     case ErrorCode::ServerPortAlreadyAllocatedError: return QObject::tr("Server port already used. Check for another software");
     case ErrorCode::ServerContainerMissingError: return QObject::tr("Server error: Docker container missing");

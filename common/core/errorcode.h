@@ -18,6 +18,7 @@ enum ErrorCode {
     NotImplementedError = 102,
     CorvelServiceNotRunning = 103,
     NotSupportedOnThisPlatform = 104,
+    UnusableDnsServer = 105,
     ServerCheckFailed = 200,
     ServerPortAlreadyAllocatedError = 201,
     ServerContainerMissingError = 202,

@@ -1,5 +1,7 @@
 #include "common/openvpn/openvpnprofilelines.h"
 
+#include "common/vless/vlesspeer.h"
+
 #include <QHostAddress>
 
 #include <algorithm>
@@ -191,24 +193,10 @@ QList<OpenVpnProfileLine> openVpnProfileDirectives(QStringView text)
     return directives;
 }
 
-bool isUsableIpv4Text(const QString &text)
-{
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    if (address.toString() != text)
-        return false;
-    const quint32 value = address.toIPv4Address();
-    const bool zeroNetwork = (value >> 24) == 0;
-    const bool loopback = (value >> 24) == 127;
-    const bool multicast = (value >> 28) == 0xE;
-    return !zeroNetwork && !loopback && !multicast && value != 0xFFFFFFFFu;
-}
-
 bool isUsableServerIpv4Text(const QString &text)
 {
     const bool linkLocal = text.startsWith(QLatin1String("169.254."));
-    return isUsableIpv4Text(text) && !linkLocal;
+    return isUsableIpv4Literal(text) && !linkLocal;
 }
 
 } // namespace corvel

@@ -82,11 +82,7 @@ void walkOpenVpnProfileLines(QStringView text, const std::function<bool(const Op
 // those inside connection blocks (never from a comment).
 QList<OpenVpnProfileLine> openVpnProfileDirectives(QStringView text);
 
-// A dotted IPv4 address in canonical form that can be a remote host: not
-// null, loopback, multicast, in 0.0.0.0/8 or the broadcast address.
-bool isUsableIpv4Text(const QString &text);
-
-// A server's address: usable (isUsableIpv4Text) and not link-local either,
+// A server's address: usable (isUsableIpv4Literal) and not link-local either,
 // which no server across the internet has.
 bool isUsableServerIpv4Text(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "common/openvpn/openvpnprofilelines.h"
 #include "common/vless/hostname.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QSet>
 
@@ -19,12 +20,23 @@ bool isTransportWord(const QString &text)
     return text.startsWith(QLatin1String("udp")) || text.startsWith(QLatin1String("tcp"));
 }
 
+// The keys of the control channel OpenVPN takes one of for a server, each
+// with the line it was last written on.
+using ControlChannelKeys = QHash<QString, int>;
+
+bool isControlChannelKey(const QString &name)
+{
+    return name == QLatin1String("tls-auth") || name == QLatin1String("tls-crypt")
+        || name == QLatin1String("tls-crypt-v2");
+}
+
 // What one open connection block holds so far: it starts from the top's
 // server options, and its own lines override them in the order written.
 struct OpenBlock
 {
     std::optional<OpenVpnServer> server;
     QString transport;
+    ControlChannelKeys keys;
 };
 
 class ServerReader
@@ -46,6 +58,8 @@ public:
                 m_block->transport = m_topTransport;
             } else if (result.hasConnectionBlocks && isOpenVpnServerOption(line.name)) {
                 conflict(Conflict::IgnoredBesideConnectionBlocks, line.name, line.number);
+            } else if (isControlChannelKey(line.name)) {
+                m_topKeys.insert(line.name, line.number);
             }
             return true;
         case OpenVpnProfileLine::Kind::BlockEnd:
@@ -54,6 +68,7 @@ public:
                     m_block->server->transport = m_block->transport;
                     result.servers.append(*m_block->server);
                 }
+                m_blockKeys.append(m_block->keys);
                 m_block.reset();
             }
             return true;
@@ -62,6 +77,10 @@ public:
         case OpenVpnProfileLine::Kind::Directive:
             break;
         }
+        if (isControlChannelKey(line.name))
+            (m_block ? m_block->keys : m_topKeys).insert(line.name, line.number);
+        else if (!m_block && (line.name == QLatin1String("client") || line.name == QLatin1String("tls-client")))
+            m_tlsClient = true;
         if (m_block)
             blockDirective(line);
         else
@@ -71,6 +90,12 @@ public:
 
     void finish()
     {
+        // Each server's keys: a block's own where it has any, else the
+        // top's, wherever written.
+        if (!result.hasConnectionBlocks)
+            judgeKeys(m_topKeys);
+        for (const ControlChannelKeys &keys : std::as_const(m_blockKeys))
+            judgeKeys(keys.isEmpty() ? m_topKeys : keys);
         if (result.hasConnectionBlocks) {
             // OpenVPN drops the top's servers, before the blocks as well.
             if (!m_topServers.isEmpty())
@@ -143,6 +168,22 @@ private:
         return server;
     }
 
+    // OpenVPN refuses "tls-auth" beside "tls-crypt", and in client mode
+    // "tls-crypt-v2" beside either; the key written last is to blame.
+    void judgeKeys(const ControlChannelKeys &keys)
+    {
+        const bool authAndCrypt = keys.contains(QStringLiteral("tls-auth")) && keys.contains(QStringLiteral("tls-crypt"));
+        const bool besideVersion2 = m_tlsClient && keys.contains(QStringLiteral("tls-crypt-v2")) && keys.size() > 1;
+        if (!authAndCrypt && !besideVersion2)
+            return;
+        auto last = keys.constBegin();
+        for (auto key = keys.constBegin(); key != keys.constEnd(); ++key) {
+            if (key.value() > last.value())
+                last = key;
+        }
+        conflict(Conflict::ExclusiveKeys, last.key(), last.value());
+    }
+
     void conflict(Conflict kind, const QString &name, int number)
     {
         if (!result.isClear() && result.conflictLine <= number)
@@ -155,6 +196,9 @@ private:
     QString m_topTransport = QStringLiteral("udp");
     QList<OpenVpnServer> m_topServers;
     std::optional<OpenBlock> m_block;
+    ControlChannelKeys m_topKeys;
+    QList<ControlChannelKeys> m_blockKeys;
+    bool m_tlsClient = false;
 };
 
 } // namespace

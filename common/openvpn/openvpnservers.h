@@ -26,11 +26,12 @@ struct OpenVpnServer
 // "remote" at the top, and every server option at the top after the first
 // block, while the keys of the control channel ("tls-auth", "tls-crypt",
 // "key-direction") serve every block wherever they are written. A block
-// starts from the server options written at the top before it. Lines OpenVPN
-// ignores, a line it cannot read, a server written as a number form of an
-// IPv4 address and a server it cannot reach make the profile ambiguous: the
-// reader names the first and the profile is refused, rather than read one
-// way here and another way by OpenVPN. The servers are still those OpenVPN
+// starts from the server options written at the top before it. A block
+// with keys of its own uses those alone, any other the top's. Lines OpenVPN
+// ignores, a line it cannot read, keys it refuses together, a server written
+// as a number form of an IPv4 address and a server it cannot reach make the
+// profile ambiguous: the reader names the first and the profile is refused,
+// rather than read one way here and another way by OpenVPN. The servers are still those OpenVPN
 // would try, the refused ones left out.
 struct OpenVpnServerList
 {
@@ -40,6 +41,10 @@ struct OpenVpnServerList
         NumberFormHost,                // "remote 010.0.0.1", "remote 10.1", ...
         Unreadable,     // a quote never closed, a backslash OpenVPN refuses: it runs no part of the profile
         UnusableServer, // a "remote" whose host is no name or address, or with words OpenVPN refuses
+        // Keys of the control channel OpenVPN refuses together for one
+        // server ("tls-auth" and "tls-crypt"; "tls-crypt-v2" and either in
+        // client mode): it runs no part of the profile.
+        ExclusiveKeys,
     };
 
     bool isClear() const { return conflict == Conflict::None; }

@@ -3,6 +3,7 @@
 #include "common/openvpn/openvpnprofilelines.h"
 #include "common/openvpn/openvpnservers.h"
 #include "common/vless/hostname.h"
+#include "common/vless/vlesspeer.h"
 
 #include <QHash>
 #include <QObject>
@@ -132,7 +133,7 @@ const QHash<QString, DirectiveRule> &directiveRules()
                return true;
            } } },
         { QStringLiteral("dhcp-option"),
-          { 2, 2, [](const QStringList &a) { return a.at(0) == QLatin1String("DNS") && isUsableIpv4Text(a.at(1)); },
+          { 2, 2, [](const QStringList &a) { return a.at(0) == QLatin1String("DNS") && isUsableIpv4Literal(a.at(1)); },
             true } },
         { QStringLiteral("verb"), { 1, 1, [](const QStringList &a) { return isNumberText(a.at(0), 11); } } },
         { QStringLiteral("reneg-sec"), { 1, 1, [](const QStringList &a) { return isNumberText(a.at(0), 999999); } } },
@@ -285,8 +286,6 @@ public:
             if (!m_blocks.contains(QLatin1String(required)))
                 return setRefusal(Refusal::Missing, QLatin1String(required), 0);
         }
-        if (m_blocks.contains(QStringLiteral("tls-auth")) && m_blocks.contains(QStringLiteral("tls-crypt")))
-            return setRefusal(Refusal::Block, QStringLiteral("tls-crypt"), 0);
         result.refusal = Refusal::None;
     }
 
@@ -375,10 +374,20 @@ void takeServers(const QString &text, RunnableOpenVpnProfile &profile)
 {
     const OpenVpnServerList list = readOpenVpnServers(text);
     if (!list.isClear() || list.servers.isEmpty()) {
-        profile.refusal = list.conflict == OpenVpnServerList::Conflict::IgnoredBesideConnectionBlocks
-                              ? Refusal::IgnoredBesideConnectionBlocks
-                          : list.conflict == OpenVpnServerList::Conflict::Unreadable ? Refusal::Unreadable
-                                                                                      : Refusal::Directive;
+        switch (list.conflict) {
+        case OpenVpnServerList::Conflict::IgnoredBesideConnectionBlocks:
+            profile.refusal = Refusal::IgnoredBesideConnectionBlocks;
+            break;
+        case OpenVpnServerList::Conflict::Unreadable:
+            profile.refusal = Refusal::Unreadable;
+            break;
+        case OpenVpnServerList::Conflict::ExclusiveKeys:
+            profile.refusal = Refusal::ExclusiveKeys;
+            break;
+        default:
+            profile.refusal = Refusal::Directive;
+            break;
+        }
         profile.refusedName = list.isClear() ? QStringLiteral("remote") : list.conflictName;
         profile.refusedLine = list.conflictLine;
         return;
@@ -471,6 +480,10 @@ QString describeOpenVpnProfileRefusal(const RunnableOpenVpnProfile &profile)
         if (profile.refusedName == openVpnConnectionBlock)
             return head + QObject::tr("a \"connection\" block is never closed.");
         return head + QObject::tr("the inline block \"%1\" is not allowed or does not hold one PEM block.").arg(name);
+    case Refusal::ExclusiveKeys:
+        return head + QObject::tr("line %1: OpenVPN refuses \"%2\" beside another key of the control channel "
+                                  "(\"tls-auth\", \"tls-crypt\" and \"tls-crypt-v2\" exclude each other).")
+                          .arg(line, name);
     case Refusal::Missing:
         if (profile.refusedLine > 0)
             return head + QObject::tr("the \"connection\" block ending on line %1 has no \"%2\".").arg(line, name);

@@ -28,6 +28,7 @@ struct RunnableOpenVpnProfile
         IgnoredBesideConnectionBlocks,
         Block,       // an inline block not allowed, repeated, empty or unclosed
         Missing,     // a required directive or block is absent
+        ExclusiveKeys, // keys of the control channel OpenVPN refuses together
     };
 
     bool accepted() const { return refusal == Refusal::None; }

@@ -54,9 +54,16 @@ bool isUsableIpv4Literal(const QString &text)
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
-    if (address.isNull() || address.isLoopback() || address.isMulticast() || address.isBroadcast())
+    if (address.toString() != text)
         return false;
-    return address.toString() == text;
+    const quint32 value = address.toIPv4Address();
+    const quint32 network = value >> 24;
+    const bool thisNetwork = network == 0;
+    const bool loopback = network == 127;
+    const bool multicast = (value >> 28) == 0xE;
+    // 240.0.0.0/4 (the broadcast address in it) is reserved: no host has it.
+    const bool reserved = (value >> 28) == 0xF;
+    return !thisNetwork && !loopback && !multicast && !reserved;
 }
 
 bool isVlessUserIdText(const QString &text)

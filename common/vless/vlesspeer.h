@@ -14,8 +14,9 @@ struct VlessPeer
     QJsonObject outbound;   // the VLESS outbound exactly as found
 };
 
-// An IPv4 address in its canonical dotted text that is not null, loopback,
-// multicast or the broadcast address.
+// An IPv4 address in its canonical dotted text that a host can have: none of
+// 0.0.0.0/8, loopback, multicast or the reserved 240.0.0.0/4 (the broadcast
+// address included).
 bool isUsableIpv4Literal(const QString &text);
 
 // A VLESS user id the engine (Debian's v2ray) takes: a UUID, 32 hexadecimal

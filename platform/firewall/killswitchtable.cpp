@@ -258,6 +258,13 @@ Json setName(const char *kind, bool ipv4)
     return Json(kind).append(ipv4 ? '4' : '6');
 }
 
+// Whether the table judges what the machine forwards: whenever it blocks
+// anything of the machine's own.
+bool judgesForwarded(const KillSwitchPolicy &policy)
+{
+    return policy.blocksEverything || policy.blocksOtherDns || !policy.blockedRanges.isEmpty();
+}
+
 // The named sets of a table's addresses; a rule that would look up an
 // empty one is left out, and so is the set.
 class Sets
@@ -268,6 +275,9 @@ public:
         for (const bool ipv4 : { true, false }) {
             add(setName("exceptions", ipv4), ipv4,
                 elements(joined(policy.peerExceptions + policy.allowedRanges, ipv4), ipv4));
+            // The local networks alone, for what the machine forwards.
+            if (judgesForwarded(policy))
+                add(setName("local", ipv4), ipv4, elements(joined(policy.allowedRanges, ipv4), ipv4));
             add(setName("dns", ipv4), ipv4, elements(joined(singles(policy.dnsServers), ipv4), ipv4));
             if (policy.blocksEverything)
                 continue;
@@ -298,6 +308,18 @@ private:
     QList<Json> m_commands;
     QList<Json> m_names;
 };
+
+// The tunnel's links as a rule compares a link with them; empty for none.
+// Mostly one link: a comparison, which costs less than a lookup.
+Json tunnelLinks(const KillSwitchPolicy &policy)
+{
+    QList<Json> links;
+    for (const quint32 link : policy.tunnelLinks)
+        links.append(Json::number(link));
+    if (links.isEmpty())
+        return {};
+    return links.size() == 1 ? links.first() : anonymousSet(links);
+}
 
 // The rules of one direction; first match decides, no match passes. Every
 // packet is asked, so no flow outlives a block, and no connection tracking
@@ -348,13 +370,8 @@ QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, boo
             chain.rule(lookups, blocked.jump(), "blocked");
         }
     }
-    // Mostly one link: a comparison, which costs less than a lookup.
-    QList<Json> links;
-    for (const quint32 link : policy.tunnelLinks)
-        links.append(Json::number(link));
-    if (!links.isEmpty())
-        blocked.rule({ match(blocked.link("if"), links.size() == 1 ? links.first() : anonymousSet(links)) }, kAccept,
-                     "tunnel");
+    if (const Json tunnel = tunnelLinks(policy); !tunnel.isEmpty())
+        blocked.rule({ match(blocked.link("if"), tunnel) }, kAccept, "tunnel");
     blocked.rule({ loopback }, kAccept, "loopback");
     inSets(blocked, "exceptions", kAccept, "exceptions");
     // DHCP clients talk from 68 to 67 (a broadcast going out), DHCPv6
@@ -387,6 +404,51 @@ QList<Json> directionRules(const KillSwitchPolicy &policy, const Sets &sets, boo
          + chain.commands();
 }
 
+// What the machine forwards (for containers and virtual machines behind its
+// NAT, or as a router) is judged apart from its own traffic, on a hook of its
+// own, so the rules cost its own packets nothing. A forwarded packet has no
+// near end: it passes the block only into or out of the tunnel, or between
+// two allowed local networks (both its ends in them). Neither the tunnel's
+// server nor the sites left outside it are open to it: they are the
+// machine's own exceptions. The packets judged are those the machine's own
+// would be: DNS while other DNS is blocked, and everything, or what goes to
+// or comes from a blocked range.
+QList<Json> forwardRules(const KillSwitchPolicy &policy, const Sets &sets)
+{
+    if (!judgesForwarded(policy))
+        return {};
+    Chain chain("forward", true, true);
+    Chain blocked("forward_blocked", true, false);
+    if (policy.blocksOtherDns)
+        chain.rule({ match(payload("th", "dport"), "53"), match(meta("l4proto"), anonymousSet({ "6", "17" })) },
+                   blocked.jump(), "DNS");
+    if (policy.blocksEverything) {
+        chain.rule({}, blocked.jump(), "blocked");
+    } else {
+        for (const bool ipv4 : { true, false }) {
+            if (!sets.has(setName("blocked", ipv4)))
+                continue;
+            for (const char *end : { "daddr", "saddr" })
+                chain.rule({ match(payload(ipv4 ? "ip" : "ip6", end), quoted('@' + setName("blocked", ipv4))) },
+                           blocked.jump(), "blocked");
+        }
+    }
+    if (const Json tunnel = tunnelLinks(policy); !tunnel.isEmpty()) {
+        for (const char *side : { "oif", "iif" })
+            blocked.rule({ match(meta(side), tunnel) }, kAccept, "tunnel");
+    }
+    for (const bool ipv4 : { true, false }) {
+        if (!sets.has(setName("local", ipv4)))
+            continue;
+        const Json local = quoted('@' + setName("local", ipv4));
+        blocked.rule({ match(payload(ipv4 ? "ip" : "ip6", "saddr"), local),
+                       match(payload(ipv4 ? "ip" : "ip6", "daddr"), local) },
+                     kAccept, "local networks");
+    }
+    blocked.rule({}, kDrop, "forwarded");
+    return blocked.commands() + chain.commands();
+}
+
 } // namespace
 
 QByteArray replaceTable(const KillSwitchPolicy &policy)
@@ -398,6 +460,7 @@ QByteArray replaceTable(const KillSwitchPolicy &policy)
         commands += sets.commands();
         commands += directionRules(policy, sets, true);
         commands += directionRules(policy, sets, false);
+        commands += forwardRules(policy, sets);
     }
     return object("nftables", list(commands));
 }

@@ -45,7 +45,9 @@ inline constexpr char kTableName[] = "kestrelyard";
 
 // One nft transaction (JSON) that replaces the table with the policy's:
 // named sets of addresses, a chain for each of the output and input hooks
-// (with the chains they jump to), verdicts.
+// (with the chains they jump to), and, while the policy blocks anything, one
+// for the forward hook that lets what the machine forwards pass only
+// through the tunnel's links or between allowed local networks; verdicts.
 // The table is added, deleted and added again, so the batch takes whether
 // or not it existed, and the kernel swaps the rules at once. An empty
 // policy only removes the table.

@@ -11,18 +11,19 @@
 namespace corvel {
 
 // The service's reports to systemd on the notification socket systemd gives
-// a Type=notify unit (NOTIFY_SOCKET): one datagram of "NAME=value" lines per
-// notification, as systemd reads them (READY=1, STOPPING=1, STATUS=...,
-// EXTEND_TIMEOUT_USEC=...).
+// a Type=notify unit (NOTIFY_SOCKET), through libsystemd's sd_notify: one
+// datagram of "NAME=value" lines per notification (READY=1, STOPPING=1,
+// STATUS=..., EXTEND_TIMEOUT_USEC=...).
 class SystemdNotifier
 {
 public:
-    // The socket systemd gave this process, if any, taken out of the
-    // environment: the programs the service starts (OpenVPN among them)
-    // must not report on it as if they were the service.
+    // As systemd started this process. The socket stays in the environment,
+    // where sd_notify reads it; the programs the service starts (OpenVPN
+    // among them) get an environment without it (childProcessEnvironment),
+    // so none reports as if it were the service.
     static SystemdNotifier fromEnvironment();
-    // A path, or an abstract name written with a leading "@"; empty: none.
-    explicit SystemdNotifier(QByteArray socketName);
+    // A process systemd did not start as a Type=notify service.
+    static SystemdNotifier none();
 
     // Whether systemd started this process as a Type=notify service.
     bool startedBySystemd() const;
@@ -34,7 +35,9 @@ public:
     static QByteArray extendTimeoutLine(std::chrono::microseconds time);
 
 private:
-    QByteArray socketName;
+    explicit SystemdNotifier(bool started) : started(started) {}
+
+    bool started = false;
 };
 
 } // namespace corvel

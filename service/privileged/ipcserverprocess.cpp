@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/childprocess/childconfinement.h"
+#include "platform/childprocess/childenvironment.h"
 #include "platform/childprocess/childdescriptor.h"
 #if KY_TEST_HOOKS
 #include "tests/hooks/pausepoint.h"
@@ -265,6 +266,7 @@ void IpcServerProcess::launch()
     }
 
     startedProgramId = programId;
+    giveChildEnvironment(*process);
     publishStart();
     keptStandardOutput.clear();
     keptStandardError.clear();

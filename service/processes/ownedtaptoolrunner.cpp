@@ -9,6 +9,7 @@
 
 #include "common/ownedadapter/ownedadapterstate.h"
 #include "common/utils/utils.h"
+#include "platform/childprocess/childenvironment.h"
 #include "platform/system/pinnedexecutable.h"
 
 namespace corvel {
@@ -104,6 +105,7 @@ QJsonObject OwnedTapToolRunner::run(const QString &command, const QString &argum
         arguments.append(argument);
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
+    giveChildEnvironment(process);
     tool->start(process, arguments);
 
     const int startWait = boundedBy(waits.start, deadline);

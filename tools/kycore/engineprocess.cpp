@@ -13,6 +13,7 @@
 
 #include "platform/childprocess/childconfinement.h"
 #include "platform/childprocess/childdescriptor.h"
+#include "platform/childprocess/childenvironment.h"
 #include "platform/childprocess/sealedmemoryfile.h"
 
 namespace kycore {
@@ -65,6 +66,12 @@ std::string EngineProcess::launch(const std::string &program, const QByteArray &
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The service's environment without what is the service's alone.
+    std::vector<std::string> environment = corvel::childEnvironmentEntries();
+    std::vector<char *> envp;
+    for (std::string &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const pid_t parent = ::getpid();
     const int input = configuration.descriptor();
 
@@ -92,7 +99,7 @@ std::string EngineProcess::launch(const std::string &program, const QByteArray &
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         static const char failed[] = "engine could not be executed\n";
         say(failed, sizeof failed - 1);
         ::_exit(127);

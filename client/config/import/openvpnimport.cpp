@@ -88,6 +88,8 @@ const char *conflictWords(OpenVpnServerList::Conflict conflict)
         return "holds a quote never closed or a backslash OpenVPN does not read";
     case OpenVpnServerList::Conflict::UnusableServer:
         return "names no host name or address, or more than a host, a port and a transport";
+    case OpenVpnServerList::Conflict::ExclusiveKeys:
+        return "is a key of the control channel OpenVPN refuses beside another (tls-auth, tls-crypt, tls-crypt-v2)";
     case OpenVpnServerList::Conflict::None:
         break;
     }

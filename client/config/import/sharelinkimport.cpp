@@ -119,12 +119,12 @@ QString serverNameOf(const QString &alias)
     return name.trimmed();
 }
 
+} // namespace
+
 // A second link joined to the first by something no paste check sees as a
 // separator ("&", "%2C", a full-width comma, U+180E or nothing) lands in the
 // first one's name, its user id included (or, for a Shadowsocks link, whose
-// name starts at its last "#", in the part no reader looks at). A text that
-// holds a link scheme in any case, once decoded and with unseen characters
-// and compatibility forms (full-width letters) folded away, holds a link.
+// name starts at its last "#", in the part no reader looks at).
 bool holdsALink(const QString &text)
 {
     QString folded = text.normalized(QString::NormalizationForm_KC);
@@ -137,8 +137,6 @@ bool holdsALink(const QString &text)
     }
     return false;
 }
-
-} // namespace
 
 QJsonObject extractShareLink(const QString &input, const std::function<QString()> &nextServerName,
                              ConfigFormat *format)

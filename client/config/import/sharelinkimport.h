@@ -21,6 +21,12 @@ QJsonObject extractShareLink(const QString &input, const std::function<QString()
 // any letter case. An import stores one server: such a paste is refused whole.
 bool isPasteOfSeveralLinks(const QString &data);
 
+// A text that holds a link scheme in any letter case, once decoded and with
+// unseen characters and compatibility forms (full-width letters) folded
+// away. A server's name may hold none: one import stores one server, and a
+// name would carry another one's user id.
+bool holdsALink(const QString &text);
+
 // The link with its scheme in lower case and without unseen characters or
 // white space around it; any other text as it is.
 QString linkAsTyped(const QString &data);

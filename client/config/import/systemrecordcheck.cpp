@@ -1,7 +1,10 @@
 #include "client/config/import/systemrecordcheck.h"
 
 #include "client/config/import/openvpnimport.h"
+#include "client/config/import/sharelinkimport.h"
 #include "client/config/import/wireguardimport.h"
+#include "client/config/import/xrayimport.h"
+#include "common/model/containerconfig.h"
 #include "common/model/serverconfigtype.h"
 #include "common/vless/hostname.h"
 
@@ -33,6 +36,38 @@ bool holdsNumberFormProxyServer(const QJsonObject &record)
                 }
             }
         }
+    }
+    return false;
+}
+
+// The Xray client documents a record's containers hold, as the connection
+// reads them; a container whose client part is made later holds none.
+QList<QJsonObject> xrayClientDocuments(const QJsonObject &record)
+{
+    QList<QJsonObject> documents;
+    for (const QJsonValue &value : record.value(QLatin1String("containers")).toArray()) {
+        const ContainerConfig container = ContainerConfig::fromJson(value.toObject());
+        const XrayProtocolConfig *xray = container.getXrayProtocolConfig();
+        if (container.container != DockerContainer::Xray || !xray || !xray->clientConfig
+            || xray->clientConfig->nativeConfig.isEmpty())
+            continue;
+        documents.append(QJsonDocument::fromJson(xray->clientConfig->nativeConfig.toUtf8()).object());
+    }
+    return documents;
+}
+
+// A record is held to the rules a link is: its proxy documents' servers and
+// user ids, and its name.
+bool breaksTheLinkRules(const QJsonObject &record)
+{
+    for (const char *name : {"description", "name"}) {
+        if (holdsALink(record.value(QLatin1String(name)).toString()))
+            return true;
+    }
+    for (const QJsonObject &document : xrayClientDocuments(record)) {
+        VlessPeer peer;
+        if (!findImportableVlessPeer(document, &peer))
+            return true;
     }
     return false;
 }
@@ -74,7 +109,7 @@ ExtractedConfig checkSystemRecord(const QJsonObject &record)
     // A server written as a number form of an address is a different
     // server to each reader (the SSH client, the proxy core, the window).
     if (!isStorableRecord(record) || isNonCanonicalIpv4Host(record.value(QLatin1String("hostName")).toString())
-        || holdsAmbiguousOpenVpnServers(record) || holdsNumberFormProxyServer(record)) {
+        || holdsAmbiguousOpenVpnServers(record) || holdsNumberFormProxyServer(record) || breaksTheLinkRules(record)) {
         result.errorCode = ErrorCode::ImportInvalidConfigError;
         return result;
     }

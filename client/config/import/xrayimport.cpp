@@ -3,7 +3,6 @@
 #include "client/config/import/importattemptdiagnostics.h"
 #include "client/config/import/inputshape.h"
 #include "client/config/import/outsidedocument.h"
-#include "common/vless/vlesspeer.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -32,6 +31,17 @@ bool hasUsableVlessUser(const QJsonObject &outbound)
 }
 
 } // namespace
+
+bool findImportableVlessPeer(const QJsonObject &document, VlessPeer *peer)
+{
+    if (!findUniqueVlessPeer(document, peer))
+        return false;
+    if (!hasUsableVlessUser(peer->outbound)) {
+        qWarning() << "Xray config's VLESS outbound has no user id the engine takes (a UUID)";
+        return false;
+    }
+    return true;
+}
 
 QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QString &description,
                               const std::function<QString()> &nextServerName)
@@ -67,8 +77,7 @@ QJsonObject processXrayConfig(const QString &text, ConfigFormat kind, const QStr
             noteImportStage("xray_peer_rejected", true);
             return {};
         }
-        if (!hasUsableVlessUser(peer.outbound)) {
-            qWarning() << "Xray config's VLESS outbound has no user id the engine takes (a UUID)";
+        if (!findImportableVlessPeer(xray, &peer)) {
             noteImportStage("xray_user_rejected", true);
             return {};
         }

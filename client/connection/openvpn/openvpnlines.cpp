@@ -1,5 +1,7 @@
 #include "client/connection/openvpn/openvpnlines.h"
 
+#include "common/vless/vlesspeer.h"
+
 #include <QHostAddress>
 #include <QStringList>
 
@@ -42,12 +44,7 @@ bool isDecimal(const QString &text)
 
 bool isUsableIpv4Address(const QString &text)
 {
-    const std::optional<quint32> value = canonicalIpv4(text);
-    if (!value)
-        return false;
-    const QHostAddress address(*value);
-    const quint32 firstOctet = *value >> 24;
-    return !address.isNull() && !address.isLoopback() && !address.isMulticast() && firstOctet >= 1 && firstOctet <= 223;
+    return isUsableIpv4Literal(text);
 }
 
 bool isContiguousNetmask(const QString &text)

@@ -26,8 +26,8 @@ struct ByteCount
     bool operator==(const ByteCount &) const = default;
 };
 
-// A dotted IPv4 address in its canonical form that a tunnel can use: not
-// null, loopback or multicast, first octet 1 to 223.
+// A dotted IPv4 address in its canonical form that a tunnel can use: the one
+// rule of usable addresses (isUsableIpv4Literal).
 bool isUsableIpv4Address(const QString &text);
 
 // A canonical IPv4 text whose bits are ones followed only by zeros, not 0.0.0.0.

@@ -126,10 +126,27 @@ void XrayProtocol::readConfiguration()
 {
     const QJsonObject &configuration = rawConfiguration();
     m_splitTunnelType = configuration.value(QLatin1String("splitTunnelType")).toInt(0);
+    // The texts come from the server's record or the settings, which a user
+    // may edit by hand: an address no resolver can have is never sent (the
+    // service's gate takes a null one for a forged call and ends the
+    // connection), and the start says which text it is. No second text is
+    // no second resolver.
     const QString dns1 = configuration.value(QLatin1String("dns1")).toString();
-    m_resolvers = { QHostAddress(dns1) };
-    if (dns1 != singleResolverDns())
-        m_resolvers.append(QHostAddress(configuration.value(QLatin1String("dns2")).toString()));
+    QStringList texts { dns1 };
+    if (dns1 != singleResolverDns()) {
+        const QString dns2 = configuration.value(QLatin1String("dns2")).toString();
+        if (!dns2.isEmpty())
+            texts.append(dns2);
+    }
+    m_resolvers.clear();
+    m_resolverRefusal.clear();
+    for (const QString &text : std::as_const(texts)) {
+        if (isUsableIpv4Literal(text))
+            m_resolvers.append(QHostAddress(text));
+        else if (m_resolverRefusal.isEmpty())
+            m_resolverRefusal = QStringLiteral("the DNS server \"%1\" is not an address a DNS server can have")
+                                    .arg(text.left(64));
+    }
 
     QJsonObject wrapper = configuration.value(ProtocolProps::protoConfigDataKey(Proto::Xray)).toObject();
     if (wrapper.isEmpty())
@@ -150,6 +167,11 @@ ErrorCode XrayProtocol::start()
 {
     if (m_teardownPending || m_stopping || m_coreRequested || m_resolver)
         return ErrorCode::CorvelServiceConnectionFailed;
+    if (!m_resolverRefusal.isEmpty()) {
+        qWarning().noquote() << "The Xray connection does not start:" << m_resolverRefusal;
+        recordStartFailure(QStringLiteral("dns_refused"), ErrorCode::UnusableDnsServer);
+        return ErrorCode::UnusableDnsServer;
+    }
     if (m_underlay)
         return continueStart();
 

@@ -167,6 +167,8 @@ private:
     SmartUnderlayContext m_underlayContext;
     int m_splitTunnelType = 0;
     QList<QHostAddress> m_resolvers;
+    // Why the configuration's resolver texts cannot be sent; empty when they can.
+    QString m_resolverRefusal;
     QString m_peerAddress;
     TunnelLivenessWatch m_liveness;
     Tun2SocksCountReader m_countReader;

@@ -35,7 +35,7 @@ private slots:
     void everyValueHasAName()
     {
         const QMetaEnum meta = QMetaEnum::fromType<ErrorCode>();
-        QCOMPARE(meta.keyCount(), 92);
+        QCOMPARE(meta.keyCount(), 93);
         QCOMPARE(meta.valueToKey(305), "SshTimeoutError");
         QCOMPARE(meta.valueToKey(1306), "BillingNetworkError");
     }

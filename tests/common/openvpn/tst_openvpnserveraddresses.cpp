@@ -55,11 +55,14 @@ private slots:
                                    << "absent.example";
         QTest::newRow("no server") << QStringList() << QStringList() << "";
         // An answer no server can have (unspecified, loopback, multicast,
-        // broadcast, link-local) is skipped; a name with nothing else has none.
+        // reserved, broadcast, link-local) is skipped; a name with nothing
+        // else has none.
         QTest::newRow("unusable addresses beside a usable one")
             << QStringList { "mixed.example" } << QStringList { "203.0.113.7" } << "";
         QTest::newRow("unusable addresses only") << QStringList { "192.0.2.1", "loopback.example" }
                                                  << QStringList { "192.0.2.1" } << "loopback.example";
+        QTest::newRow("reserved addresses only") << QStringList { "reserved.example" } << QStringList()
+                                                 << "reserved.example";
     }
     void addresses()
     {
@@ -74,6 +77,7 @@ private slots:
             { "v6.example", { "2001:db8::7" } },
             { "mixed.example", { "0.0.0.0", "127.0.0.1", "203.0.113.7", "224.0.0.1", "255.255.255.255", "169.254.9.9" } },
             { "loopback.example", { "127.0.0.1", "0.0.0.0" } },
+            { "reserved.example", { "240.0.0.1", "255.255.255.254" } },
         };
         const OpenVpnServerAddresses result = resolveOpenVpnServerAddresses(servers(hosts), answering(answers, &asked));
         QCOMPARE(result.ipv4, ipv4);

@@ -93,7 +93,11 @@ class TestServiceBase : public QObject
     std::unique_ptr<ky::test::NotifySocket> socket;
 
     // A notifier as systemd gives the service, on the test's socket.
-    SystemdNotifier notifier() const { return SystemdNotifier(QFile::encodeName(socket->path())); }
+    SystemdNotifier notifier() const
+    {
+        qputenv("NOTIFY_SOCKET", QFile::encodeName(socket->path()));
+        return SystemdNotifier::fromEnvironment();
+    }
     // The messages the service sent so far, each as systemd reads it.
     QByteArrayList messages() const
     {
@@ -166,7 +170,7 @@ private slots:
     void installRegistersTheRunningProgram()
     {
         RecordingServiceUnits units;
-        const SystemdNotifier none { QByteArray() };
+        const SystemdNotifier none = SystemdNotifier::none();
         ScriptedService service({ kProgram, "-i" }, units, none);
         QCOMPARE(service.run(), 0);
         QCOMPARE(units.installedUnits.size(), 1);
@@ -210,7 +214,7 @@ private slots:
         units.outdated = true;
         units.active = active;
         units.changesSucceed = succeed;
-        const SystemdNotifier none { QByteArray() };
+        const SystemdNotifier none = SystemdNotifier::none();
         ScriptedService service({ kProgram, "-i" }, units, none);
         QCOMPARE(service.run(), exitCode);
         QCOMPARE(units.installedUnits.size(), 1);
@@ -238,7 +242,7 @@ private slots:
         QFETCH(QString, reason);
         RecordingServiceUnits units;
         units.refusal = refusal;
-        const SystemdNotifier none { QByteArray() };
+        const SystemdNotifier none = SystemdNotifier::none();
         ScriptedService service(arguments, units, none);
         QCOMPARE(service.run(), -1);
         QVERIFY(units.installedUnits.isEmpty());
@@ -272,7 +276,7 @@ private slots:
         units.installed = true;
         units.active = true;
         units.stopSucceeds = stops;
-        const SystemdNotifier none { QByteArray() };
+        const SystemdNotifier none = SystemdNotifier::none();
         ScriptedService service({ kProgram, "-u" }, units, none);
         QCOMPARE(service.run(), exitCode);
         QCOMPARE(units.calls.count(QStringLiteral("stop")), 1);
@@ -305,7 +309,7 @@ private slots:
         RecordingServiceUnits units;
         units.installed = true;
         units.active = true;
-        const SystemdNotifier none { QByteArray() };
+        const SystemdNotifier none = SystemdNotifier::none();
         ScriptedService service(arguments, units, none);
         QCOMPARE(service.run(), 0);
         QCOMPARE(units.calls, QStringList());
@@ -378,7 +382,7 @@ private slots:
         QFETCH(QString, err);
         RecordingServiceUnits units;
         units.installed = installed;
-        const SystemdNotifier none { QByteArray() };
+        const SystemdNotifier none = SystemdNotifier::none();
         ScriptedService service({ kProgram }, units, none);
         QCOMPARE(service.run(), exitCode);
         QCOMPARE(units.calls, QStringList{ "start" });

@@ -140,7 +140,9 @@ private slots:
         QTemporaryDir folder;
         NotifySocket notify(folder.filePath(QStringLiteral("notify")));
         QVERIFY(notify.isBound());
-        QVERIFY(SystemdNotifier(QFile::encodeName(notify.path())).notify(lines));
+        qputenv("NOTIFY_SOCKET", QFile::encodeName(notify.path()));
+        const auto unset = qScopeGuard([] { qunsetenv("NOTIFY_SOCKET"); });
+        QVERIFY(SystemdNotifier::fromEnvironment().notify(lines));
         QCOMPARE(notify.next(0), message);
     }
     void notificationSockets_data()
@@ -148,15 +150,21 @@ private slots:
         QTest::addColumn<QByteArray>("socketName");
         QTest::addColumn<QString>("refusal");
         const QByteArray missing = QFile::encodeName(m_installation.root.filePath(QStringLiteral("no-socket")));
-        QTest::newRow("relative") << QByteArray("notify") << "NOTIFY_SOCKET failed with EINVAL";
-        QTest::newRow("too long") << QByteArray("/" + QByteArray(200, 'a')) << "NOTIFY_SOCKET failed with EINVAL";
-        QTest::newRow("nobody listens") << missing << "sendto failed with ENOENT";
+        QTest::newRow("relative") << QByteArray("notify") << "sd_notify failed with EINVAL";
+        QTest::newRow("too long") << QByteArray("/" + QByteArray(200, 'a')) << "sd_notify failed with ENAMETOOLONG";
+        QTest::newRow("nobody listens") << missing << "sd_notify failed with ENOENT";
+        QTest::newRow("none given") << QByteArray() << "sd_notify failed with ENOTCONN";
     }
     void notificationSockets()
     {
         QFETCH(QByteArray, socketName);
         QFETCH(QString, refusal);
-        const corvel::platform::Status told = SystemdNotifier(socketName).notify({ "READY=1" });
+        if (socketName.isEmpty())
+            qunsetenv("NOTIFY_SOCKET");
+        else
+            qputenv("NOTIFY_SOCKET", socketName);
+        const auto unset = qScopeGuard([] { qunsetenv("NOTIFY_SOCKET"); });
+        const corvel::platform::Status told = SystemdNotifier::fromEnvironment().notify({ "READY=1" });
         QVERIFY(!told);
         QVERIFY2(QString::fromStdString(told.failure().text()).startsWith(refusal), told.failure().text().c_str());
     }
@@ -170,18 +178,23 @@ private slots:
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.constData() + 1, size_t(name.size() - 1));
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + name.size())), 0);
-        QVERIFY(SystemdNotifier(name).notify({ "STOPPING=1" }));
+        qputenv("NOTIFY_SOCKET", name);
+        const auto unset = qScopeGuard([] { qunsetenv("NOTIFY_SOCKET"); });
+        QVERIFY(SystemdNotifier::fromEnvironment().notify({ "STOPPING=1" }));
         char buffer[64] = {};
         QCOMPARE(::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT), ssize_t(10));
         QCOMPARE(QByteArray(buffer), QByteArray("STOPPING=1"));
     }
-    // The socket is the service's own: the programs it starts do not get it.
-    void socketLeavesTheEnvironment()
+    // Started by systemd is having its socket; the notifier leaves it in
+    // the environment for sd_notify (the programs the service starts get
+    // an environment without it).
+    void startedBySystemdIsHavingTheSocket()
     {
         qputenv("NOTIFY_SOCKET", "/run/systemd/notify");
-        const SystemdNotifier notifier = SystemdNotifier::fromEnvironment();
-        QVERIFY(notifier.startedBySystemd());
-        QVERIFY(!qEnvironmentVariableIsSet("NOTIFY_SOCKET"));
+        QVERIFY(SystemdNotifier::fromEnvironment().startedBySystemd());
+        QVERIFY(qEnvironmentVariableIsSet("NOTIFY_SOCKET"));
+        QVERIFY(!SystemdNotifier::none().startedBySystemd());
+        qunsetenv("NOTIFY_SOCKET");
         QVERIFY(!SystemdNotifier::fromEnvironment().startedBySystemd());
     }
 

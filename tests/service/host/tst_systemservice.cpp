@@ -74,7 +74,8 @@ private:
         if (!socket.isBound())
             qFatal("The test's notification socket cannot be bound");
         RecordingServiceUnits units;
-        const SystemdNotifier notifier(QFile::encodeName(socket.path()));
+        qputenv("NOTIFY_SOCKET", QFile::encodeName(socket.path()));
+        const SystemdNotifier notifier = SystemdNotifier::fromEnvironment();
         StoppedService service(1, argv, units, notifier, std::move(settings));
         if (whenStuck)
             service.whenStopping = [&](SystemService &stopping) { whenStuck(stopping, *network); };

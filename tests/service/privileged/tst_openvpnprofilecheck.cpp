@@ -10,6 +10,7 @@
 #include "openvpnprofiletext.h"
 #include "common/openvpn/openvpnprofilelines.h"
 #include "common/openvpn/runnableopenvpnprofile.h"
+#include "common/vless/vlesspeer.h"
 #include "service/privileged/openvpnprofilecheck.h"
 #include "tests/support/fixtureunavailable.h"
 #include "tests/support/openvpn/openvpnreading.h"
@@ -81,6 +82,20 @@ QString withBlockInserted(const QString &profile, const QString &block)
 QString connectionBlock(const QString &lines)
 {
     return QStringLiteral("<connection>\n") + lines + QStringLiteral("</connection>\n");
+}
+
+// The profile's text without its tls-crypt block, servers in blocks to come.
+QString withoutTlsCrypt()
+{
+    QString profile = ProfileText().replace("remote", "# servers below").text();
+    profile.remove(QRegularExpression(QStringLiteral("<tls-crypt>\n[^<]*</tls-crypt>\n")));
+    return profile;
+}
+
+QString inlineKey(const char *block)
+{
+    return QStringLiteral("<%1>\n").arg(QLatin1String(block)) + pemBlock("OpenVPN Static key V1")
+           + QStringLiteral("</%1>\n").arg(QLatin1String(block));
 }
 
 // Further "remote" lines to try in turn: 192.0.2.1, 192.0.2.2, ...
@@ -181,6 +196,7 @@ void TestOpenVpnProfileCheck::checksProfile_data()
     QTest::newRow("remote loopback") << ProfileText().replace("remote", "remote 127.0.0.1 1194 udp").text() << false;
     QTest::newRow("remote 0.1.2.3") << ProfileText().replace("remote", "remote 0.1.2.3 1194 udp").text() << false;
     QTest::newRow("remote multicast") << ProfileText().replace("remote", "remote 224.0.0.1 1194 udp").text() << false;
+    QTest::newRow("remote 240.0.0.1") << ProfileText().replace("remote", "remote 240.0.0.1 1194").text() << false;
     QTest::newRow("remote broadcast")
         << ProfileText().replace("remote", "remote 255.255.255.255 1194 udp").text() << false;
     QTest::newRow("remote port leading zero")
@@ -359,6 +375,10 @@ void TestOpenVpnProfileCheck::refusalNamesItsLine_data()
     QTest::newRow("connection block without its server")
         << blocks + connectionBlock("nobind\n") << "remote" << blockLine;
     QTest::newRow("connection block never closed") << blocks + "<connection>\n" << "connection" << 0;
+    const QString keyBeforeBlocks =
+        withoutTlsCrypt() + inlineKey("tls-crypt") + connectionBlock("remote 192.0.2.10 1194\n");
+    QTest::newRow("tls-auth after the blocks beside tls-crypt before them")
+        << keyBeforeBlocks + inlineKey("tls-auth") << "tls-auth" << int(keyBeforeBlocks.count(QLatin1Char('\n'))) + 1;
 }
 
 void TestOpenVpnProfileCheck::refusalNamesItsLine()
@@ -483,20 +503,6 @@ bool isInOrderAmong(const QList<corvel::OpenVpnServer> &taken, const QList<corve
     return true;
 }
 
-// The profile's text without its tls-crypt block, servers in blocks to come.
-QString withoutTlsCrypt()
-{
-    QString profile = ProfileText().replace("remote", "# servers below").text();
-    profile.remove(QRegularExpression(QStringLiteral("<tls-crypt>\n[^<]*</tls-crypt>\n")));
-    return profile;
-}
-
-QString inlineKey(const char *block)
-{
-    return QStringLiteral("<%1>\n").arg(QLatin1String(block)) + pemBlock("OpenVPN Static key V1")
-           + QStringLiteral("</%1>\n").arg(QLatin1String(block));
-}
-
 } // namespace
 
 // The servers and transports the check and the import take are those
@@ -535,6 +541,14 @@ void TestOpenVpnProfileCheck::serversAsOpenVpnReadsThem_data()
         << withoutTlsCrypt() + connectionBlock("remote 192.0.2.10 1194\n") + connectionBlock("remote 192.0.2.11 443 tcp\n")
                + inlineKey("tls-crypt")
         << true;
+    // OpenVPN refuses "tls-auth" beside "tls-crypt" for a server, written
+    // before, between or after the blocks alike.
+    QTest::newRow("tls-auth beside tls-crypt")
+        << ProfileText().text() + inlineKey("tls-auth") << false;
+    QTest::newRow("tls-crypt before the blocks, tls-auth after")
+        << withoutTlsCrypt() + inlineKey("tls-crypt") + connectionBlock("remote 192.0.2.10 1194\n")
+               + connectionBlock("remote 192.0.2.11 443 tcp\n") + inlineKey("tls-auth")
+        << false;
 
     // Words as OpenVPN reads them.
     const auto withRemotes = [](const char *lines) { return ProfileText().replace("remote", QLatin1String(lines)).text(); };
@@ -821,14 +835,15 @@ void TestOpenVpnProfileCheck::usableIpv4_data()
     QTest::newRow("private 192.168") << "192.168.1.1" << true;
     QTest::newRow("public") << "198.51.100.7" << true;
     QTest::newRow("lowest") << "1.0.0.0" << true;
-    QTest::newRow("highest") << "255.255.255.254" << true;
+    QTest::newRow("highest below multicast") << "223.255.255.255" << true;
     QTest::newRow("null") << "0.0.0.0" << false;
     QTest::newRow("zero network") << "0.1.2.3" << false;
     QTest::newRow("loopback") << "127.0.0.1" << false;
     QTest::newRow("loopback net") << "127.8.9.10" << false;
     QTest::newRow("multicast") << "224.0.0.1" << false;
     QTest::newRow("multicast top") << "239.255.255.255" << false;
-    QTest::newRow("class E") << "240.0.0.1" << true;
+    QTest::newRow("reserved 240/4") << "240.0.0.1" << false;
+    QTest::newRow("reserved 240/4, top") << "255.255.255.254" << false;
     QTest::newRow("broadcast") << "255.255.255.255" << false;
     QTest::newRow("leading zero") << "10.0.0.01" << false;
     QTest::newRow("three parts") << "10.0.1" << false;
@@ -845,7 +860,7 @@ void TestOpenVpnProfileCheck::usableIpv4()
     QFETCH(QString, text);
     QFETCH(bool, usable);
 
-    QCOMPARE(corvel::isUsableIpv4Text(text), usable);
+    QCOMPARE(corvel::isUsableIpv4Literal(text), usable);
 }
 
 void TestOpenVpnProfileCheck::singlePemBlock_data()

@@ -18,6 +18,7 @@
 #include "common/settings/secureappsettingsrepository.h"
 #include "common/settings/secureqsettings.h"
 #include "common/settings/secureserversrepository.h"
+#include "common/vpnkey/vpnkey.h"
 #include "tests/doubles/platform/credentials/memorycredentialstore.h"
 #include "qrtestsupport.h"
 #include "support/containerserver.h"
@@ -487,13 +488,24 @@ void TestExportController::xrayConnectionKeyScansBackToTheSameRecord()
         QCOMPARE(series.addPayload(payload.toLatin1()), QrChunkSeries::AddResult::Added);
     QVERIFY(series.isComplete());
 
+    // The import takes no loopback peer, in a key as in a link: the lab
+    // server's address is refused by both roads alike...
     const ConfigExtractor extractor([] { return QStringLiteral("Server 1"); });
     const ExtractedConfig fromSeries = extractor.extractFromQrSeries(series);
     const ExtractedConfig fromKey = extractor.extractFromData(exported.config, QString());
-    QCOMPARE(fromSeries.errorCode, ErrorCode::NoError);
-    QCOMPARE(fromKey.errorCode, ErrorCode::NoError);
-    QCOMPARE(fromSeries.config, decodeKey(exported.config));
-    QCOMPARE(fromKey.config, decodeKey(exported.config));
+    QCOMPARE(fromSeries.errorCode, ErrorCode::ImportInvalidConfigError);
+    QCOMPARE(fromKey.errorCode, ErrorCode::ImportInvalidConfigError);
+    // ...and with a public address standing for it, the record comes back
+    // the same from its key.
+    const QString loopback = m_server.credentials().hostName;
+    const QByteArray standing = QJsonDocument(decodeKey(exported.config))
+                                    .toJson(QJsonDocument::Compact)
+                                    .replace(loopback.toLatin1(), "203.0.113.7");
+    QVERIFY(!standing.contains(loopback.toLatin1()));
+    const QJsonObject record = QJsonDocument::fromJson(standing).object();
+    const ExtractedConfig fromPublicKey = extractor.extractFromData(corvel::exportVpnKey(record), QString());
+    QCOMPARE(fromPublicKey.errorCode, ErrorCode::NoError);
+    QCOMPARE(fromPublicKey.config, record);
 }
 
 void TestExportController::xrayNativeExportAndLink_data()

@@ -237,6 +237,33 @@ void TestConfigExtractor::extractsFromText_data()
             << (canonical ? "corvel-xray" : "") << (canonical ? "203.0.113.20" : "") << (canonical ? "Mine" : "")
             << false;
     }
+    // A key's record is held to the rules a link is: the user id of its proxy
+    // document (raw or in the configurator's wrapper) and its name.
+    for (const bool wrapped : {false, true}) {
+        for (const char *id : {"drEwvgYhS15C", "5b5fdd3a-93f1-4f8e-9a31-53c7e1e3a1b2"}) {
+            const bool uuid = QByteArrayView(id).size() == 36;
+            const QString document = xrayDocument("203.0.113.8").replace(kCanaryId, QLatin1String(id));
+            const QJsonObject xray{
+                {"last_config", wrapped ? compact({{"config", document}}) : document}};
+            QJsonObject record = selfHostedRecord();
+            record.insert("containers", QJsonArray{QJsonObject{{"container", "corvel-xray"}, {"xray", xray}}});
+            QTest::newRow(qPrintable(QStringLiteral("key of a record whose %1proxy document's user id is %2")
+                                         .arg(wrapped ? "wrapped " : "", QLatin1String(id))))
+                << corvel::exportVpnKey(record) << (uuid ? ok : invalid) << ConfigFormat::Corvel
+                << (uuid ? "corvel-xray" : "") << (uuid ? "203.0.113.20" : "") << (uuid ? "Mine" : "") << false;
+        }
+    }
+    QJsonObject namedWithALink = selfHostedRecord();
+    namedWithALink.insert("description", "Mine,vless://c1f2a3b4-5d6e-4f70-8a9b-0c1d2e3f4a5b@203.0.113.2:443");
+    QTest::newRow("key of a record whose name holds a link")
+        << corvel::exportVpnKey(namedWithALink) << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
+    namedWithALink.insert("description", QString::fromUtf8("Mine \uff36LESS://x"));
+    QTest::newRow("key of a record whose name holds a link in full-width letters")
+        << corvel::exportVpnKey(namedWithALink) << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
+    QTest::newRow("key of a gateway record whose name holds a link")
+        << corvel::encodeVpnKey(compact(gatewayRecord()).replace("\"Premium\"", "\"P ss://x\"").toUtf8(),
+                                corvel::VpnKeyForm::Gateway)
+        << invalid << ConfigFormat::Corvel << "" << "" << "" << false;
     QTest::newRow("key of a record whose OpenVPN profile's server is 010.0.0.1")
         << corvel::exportVpnKey(openVpnSystemRecordWith("client\ndev tun\nremote 010.0.0.1 1194\n")) << invalid
         << ConfigFormat::Corvel << "" << "" << "" << false;

@@ -110,6 +110,19 @@ QJsonObject gatewayRecordWithCrc(quint16 crc, const QJsonObject &differentFrom)
     }
 }
 
+// A key of a self-hosted record with a proxy document whose VLESS user id is given.
+QString keyWithVlessUser(const QString &id)
+{
+    const QJsonObject vnext{{"address", "203.0.113.2"}, {"port", 443},
+                            {"users", QJsonArray{QJsonObject{{"id", id}, {"encryption", "none"}}}}};
+    const QJsonObject outbound{{"protocol", "vless"}, {"settings", QJsonObject{{"vnext", QJsonArray{vnext}}}}};
+    const QJsonObject document{{"inbounds", QJsonArray{}}, {"outbounds", QJsonArray{outbound}}};
+    const QJsonObject xray{{"last_config", QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact))}};
+    QJsonObject record = selfHostedRecord();
+    record.insert("containers", QJsonArray{QJsonObject{{"container", "corvel-xray"}, {"xray", xray}}});
+    return corvel::exportVpnKey(record);
+}
+
 // A reproducer kept with the fuzzing corpus of the parser it feeds.
 QString corpusText(const QString &name)
 {
@@ -177,6 +190,8 @@ void TestImportController::importedRecordReadsBackEqual_data()
                                                  << ServerConfigType::SelfHosted << false;
     QTest::newRow("key of a server without SSH access") << corvel::exportVpnKey(nativeRecord())
                                                         << ServerConfigType::Native << false;
+    QTest::newRow("key of a self-hosted server with a proxy document")
+        << keyWithVlessUser("1b7f4d4e-8c1e-4b5e-9a7e-000000000000") << ServerConfigType::SelfHosted << false;
     QTest::newRow("vless link") << vlessLink() << ServerConfigType::ThirdParty << false;
     QTest::newRow("ss link") << ssLink() << ServerConfigType::ThirdParty << false;
     QTest::newRow("OpenVPN file") << openVpnText() << ServerConfigType::ThirdParty << false;
@@ -352,6 +367,11 @@ void TestImportController::badInputStoresNothing_data()
     QTest::newRow("small key of a 2 MB nested record") << corpusText("vpnkey/nested-record.key");
     QTest::newRow("small key of a 15 MB OpenVPN text") << corpusText("vpnkey/openvpn-script-lines.key");
     QTest::newRow("nested 65 deep") << "{\"containers\": " + QString(64, '[') + QString(64, ']') + "}";
+    // A key is held to the rules a link is.
+    QTest::newRow("key whose proxy document's user id is no UUID") << keyWithVlessUser("drEwvgYhS15C");
+    QJsonObject named = selfHostedRecord();
+    named.insert("description", "Mine,vless://c1f2a3b4-5d6e-4f70-8a9b-0c1d2e3f4a5b@203.0.113.2:443");
+    QTest::newRow("key whose name holds a link") << corvel::exportVpnKey(named);
 }
 
 void TestImportController::badInputStoresNothing()

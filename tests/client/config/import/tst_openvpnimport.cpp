@@ -186,6 +186,23 @@ void TestOpenVpnImport::hostIsTheServerOpenVpnReads_data()
     row("a backslash before a letter", "remote vpn\\.example 1194\n", "", "");
     row("a file named with single backslashes", "remote vpn.example 1194\nca C:\\keys\\ca.crt\n", "", "");
     row("a remote with words OpenVPN refuses", "remote vpn.example 1194 udp extra\n", "", "");
+    // Keys of the control channel OpenVPN refuses together for a server:
+    // a block with keys of its own uses those alone, any other the top's,
+    // wherever written.
+    const QString tlsAuth = inlineBlock("tls-auth", "OpenVPN Static key V1");
+    const QString tlsCrypt = inlineBlock("tls-crypt", "OpenVPN Static key V1");
+    row("tls-auth beside tls-crypt", kRemote + tlsCrypt + tlsAuth, "", "");
+    row("tls-crypt before the blocks, tls-auth after",
+        tlsCrypt + "<connection>\nremote block.example 1194\n</connection>\n" + tlsAuth, "", "");
+    row("tls-crypt-v2 beside tls-crypt in client mode", kRemote + "tls-crypt-v2 /dev/null\n" + tlsCrypt, "", "");
+    row("tls-auth and tls-crypt in one block",
+        "<connection>\nremote block.example 1194\ntls-auth /dev/null\ntls-crypt /dev/null\n</connection>\n", "", "");
+    row("a block's own tls-crypt beside tls-auth after the blocks",
+        "<connection>\nremote block.example 1194\ntls-crypt /dev/null\n</connection>\n" + tlsAuth, "block.example",
+        "block.example");
+    row("a block's own tls-crypt beside both at the top",
+        tlsAuth + "<connection>\nremote block.example 1194\ntls-crypt /dev/null\n</connection>\n" + tlsCrypt,
+        "block.example", "block.example");
 }
 
 void TestOpenVpnImport::hostIsTheServerOpenVpnReads()

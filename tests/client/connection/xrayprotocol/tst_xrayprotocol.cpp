@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -143,6 +144,7 @@ private slots:
             << QJsonObject { { "killSwitchOption", true } } << withoutKillSwitch << 2;
         QTest::newRow("site split") << QJsonObject { { "splitTunnelType", 1 } } << all << 2;
         QTest::newRow("own DNS gives one resolver") << QJsonObject { { "dns1", "172.29.172.254" } } << all << 1;
+        QTest::newRow("no second DNS server gives one resolver") << QJsonObject { { "dns2", "" } } << all << 1;
     }
     void startAsksTheServiceInOrder()
     {
@@ -399,8 +401,10 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("configuration");
         QTest::newRow("no wrapper") << QJsonObject { { "dns1", "9.9.9.9" } };
-        QTest::newRow("unparsable config") << QJsonObject { { "xray_config_data", QJsonObject { { "config", "{not json" } } } };
-        QTest::newRow("empty config") << QJsonObject { { "xray_config_data", QJsonObject { { "config", "" } } } };
+        QTest::newRow("unparsable config")
+            << QJsonObject { { "dns1", "9.9.9.9" }, { "xray_config_data", QJsonObject { { "config", "{not json" } } } };
+        QTest::newRow("empty config")
+            << QJsonObject { { "dns1", "9.9.9.9" }, { "xray_config_data", QJsonObject { { "config", "" } } } };
         QTest::newRow("no outbounds") << XrayProtocolRig::runtimeConfiguration(configWithoutOutbounds());
         QTest::newRow("no VLESS server") << XrayProtocolRig::runtimeConfiguration(freedomOnlyConfig());
         QTest::newRow("no SOCKS inbound") << XrayProtocolRig::runtimeConfiguration(configWithoutSocksInbound());
@@ -415,6 +419,36 @@ private slots:
         protocol->stop();
         QCOMPARE(protocol->connectionState(), Vpn::Disconnected);
         QVERIFY(m_rig->shutdownStages().isEmpty());
+    }
+
+    // DNS texts a user edited by hand: an address no resolver can have is
+    // refused in words before anything is asked of the service, so the
+    // service never sees what its gate refuses and the client keeps its
+    // connection to it.
+    void unusableResolversAreRefusedBeforeTheService_data()
+    {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::newRow("empty first") << QJsonObject { { "dns1", "" } };
+        QTest::newRow("a word") << QJsonObject { { "dns1", "any" } };
+        QTest::newRow("any address") << QJsonObject { { "dns1", "0.0.0.0" } };
+        QTest::newRow("IPv6 any address") << QJsonObject { { "dns1", "::" } };
+        QTest::newRow("loopback") << QJsonObject { { "dns1", "127.0.0.1" } };
+        QTest::newRow("second multicast") << QJsonObject { { "dns2", "224.0.0.251" } };
+        QTest::newRow("second reserved") << QJsonObject { { "dns2", "240.0.0.1" } };
+        QTest::newRow("second with a blank") << QJsonObject { { "dns2", " 1.0.0.1" } };
+    }
+    void unusableResolversAreRefusedBeforeTheService()
+    {
+        QFETCH(QJsonObject, extra);
+        auto protocol = m_rig->protocol(XrayProtocolRig::runtimeConfiguration(plainConfig(), extra));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The Xray connection does not start: the DNS server .* is "
+                                                               "not an address a DNS server can have$")));
+        QCOMPARE(protocol->start(), ErrorCode::UnusableDnsServer);
+        QVERIFY(m_service->calls().isEmpty());
+        QVERIFY(errorString(ErrorCode::UnusableDnsServer).contains(QStringLiteral("Correct the DNS servers")));
+        protocol->stop();
+        QCOMPARE(protocol->connectionState(), Vpn::Disconnected);
     }
 
     void hostNameServerResolvesFirst()

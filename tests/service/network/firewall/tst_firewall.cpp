@@ -130,17 +130,23 @@ private slots:
     }
 
     // The table in the job's terms: named sets of addresses, one
-    // chain per hook (and for each, one that decides DNS and one that decides
-    // what would be blocked, which it jumps to), verdicts.
+    // chain per hook (and for the machine's own traffic, one that decides DNS
+    // and one that decides what would be blocked, which it jumps to; for
+    // what it forwards, one that decides what would be blocked), verdicts.
     void tableShape()
     {
         QVERIFY(firewall().enableKillSwitch(int(kVpnAdapter)));
         QVERIFY(firewall().enablePeerTraffic(peerConfig()));
         QVERIFY(firewall().allowTrafficRanges({ "10.0.0.0/8" }));
-        const QStringList chains { "output_dns", "output_blocked", "output", "input_dns", "input_blocked", "input" };
+        const QStringList chains { "output_dns", "output_blocked", "output", "input_dns", "input_blocked", "input",
+                                   "forward_blocked", "forward" };
         QCOMPARE(listed(table(), "chain", "name"), chains);
-        QCOMPARE(listed(table(), "chain", "hook"), (QStringList { "", "", "output", "", "", "input" }));
-        QCOMPARE(listed(table(), "set", "name"), (QStringList { "exceptions4", "dns4", "blocked4", "blocked6" }));
+        QCOMPARE(listed(table(), "chain", "hook"), (QStringList { "", "", "output", "", "", "input", "", "forward" }));
+        QCOMPARE(listed(table(), "set", "name"),
+                 (QStringList { "exceptions4", "local4", "dns4", "blocked4", "blocked6" }));
+        // The local networks alone serve what the machine forwards.
+        const QJsonObject tenSlashEight { { "prefix", QJsonObject { { "addr", "10.0.0.0" }, { "len", 8 } } } };
+        QCOMPARE(table().setElements("local4"), QJsonArray { tenSlashEight });
         QCOMPARE(table().setElements("dns4"), QJsonArray { "192.0.2.53" });
         const QJsonObject everything { { "prefix", QJsonObject { { "addr", "0.0.0.0" }, { "len", 0 } } } };
         QCOMPARE(table().setElements("blocked4"), QJsonArray { everything });

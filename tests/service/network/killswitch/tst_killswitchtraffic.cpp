@@ -30,8 +30,9 @@ class TestKillSwitchTraffic : public QObject
 {
     Q_OBJECT
 
-    // Other: a row left the service in a state of its own.
-    enum class State { Off, Connected, StrictFromStart, Other };
+    // Held: a connection's block kept after its tunnel ended. Other: a row
+    // left the service in a state of its own.
+    enum class State { Off, Connected, Held, StrictFromStart, Other };
 
     KillSwitchLab lab;
     QString unavailable;
@@ -148,6 +149,14 @@ class TestKillSwitchTraffic : public QObject
     {
         if (state == current && service.state() == QProcess::Running)
             return true;
+        // The tunnel ends without the user's disconnect: the block holds.
+        const QStringList tunnelEnds { "restoreResolvers", "disableKillSwitch" };
+        if (state == State::Held && current == State::Connected && service.state() == QProcess::Running) {
+            if (!drive(tunnelEnds))
+                return false;
+            current = state;
+            return true;
+        }
         if (state == State::StrictFromStart) {
             // Stored by one run, applied by the next one's start.
             if (!startService() || !drive({ "refreshKillSwitch true" }))
@@ -159,7 +168,9 @@ class TestKillSwitchTraffic : public QObject
         }
         if (!startService())
             return false;
-        if (state == State::Connected && !drive(connectCommands()))
+        if ((state == State::Connected || state == State::Held) && !drive(connectCommands()))
+            return false;
+        if (state == State::Held && !drive(tunnelEnds))
             return false;
         current = state;
         return true;
@@ -206,6 +217,23 @@ class TestKillSwitchTraffic : public QObject
         switch (state) {
         case State::Off: return true;
         case State::Connected: return destination != "outside" && destination != "outside, the service's own socket";
+        case State::Held:
+        case State::StrictFromStart:
+        case State::Other: return false;
+        }
+        return false;
+    }
+
+    // What the machine forwards for a guest behind its NAT: everything while
+    // nothing blocks; connected, only what goes through the tunnel (the
+    // allowed range is a local network, but the guest's is not); under a
+    // held block and in strict mode, nothing.
+    static bool expectedForwarded(State state, const QString &destination)
+    {
+        switch (state) {
+        case State::Off: return true;
+        case State::Connected: return destination == "through the tunnel";
+        case State::Held:
         case State::StrictFromStart:
         case State::Other: return false;
         }
@@ -221,6 +249,8 @@ private slots:
         QVERIFY(installation.create());
         if (unavailable.isEmpty())
             unavailable = ownResolverFile();
+        if (unavailable.isEmpty())
+            unavailable = lab.addGuestBehindNat();
         // tun2socks only holds the link the service makes for it.
         QVERIFY(installation.addProgram(ky::test::buildPath("KY_STANDIN_PROGRAM"), QStringLiteral("tun2socks")));
         installation.extraEnvironment.insert(QStringLiteral("KY_STANDIN_MODE"), QStringLiteral("wait"));
@@ -273,6 +303,51 @@ private slots:
         const bool through = trafficprobe::getsThrough(Kind(kind), routeTo(destination), &why);
         QVERIFY2(through == expectedThrough(State(state), destination),
                  qPrintable(through ? QStringLiteral("got through") : QStringLiteral("blocked: ") + why));
+    }
+
+    // A guest behind the machine's NAT (a container, a virtual machine)
+    // sends real packets that the machine forwards: the kill switch judges
+    // them as it does the machine's own, and under a held block or in strict
+    // mode not one of them reaches the uplink.
+    void forwardedTable_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("kind");
+        const QList<std::pair<State, const char *>> states { { State::Off, "off" },
+                                                             { State::Connected, "on, connected" },
+                                                             { State::Held, "held after the tunnel ended" },
+                                                             { State::StrictFromStart, "strict from start" } };
+        for (const auto &[state, stateName] : states) {
+            for (const char *destination : { "outside", "through the tunnel" }) {
+                for (const Kind kind : { Kind::Icmp, Kind::Tcp, Kind::Udp, Kind::Dns }) {
+                    QTest::addRow("%s: guest's %s to %s", stateName, qPrintable(trafficprobe::kindName(kind)), destination)
+                            << int(state) << QString::fromLatin1(destination) << int(kind);
+                }
+            }
+            QTest::addRow("%s: guest's TCP to allowed range", stateName)
+                    << int(state) << QStringLiteral("allowed range") << int(Kind::Tcp);
+        }
+    }
+
+    void forwardedTable()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QFETCH(int, state);
+        QFETCH(QString, destination);
+        QFETCH(int, kind);
+        QVERIFY(enter(State(state)));
+        trafficprobe::Route route = routeTo(destination);
+        route.fromNamespace = lab.guestNamespace();
+        const qint64 before = lab.uplinkPackets();
+        QVERIFY(before >= 0);
+        QString why;
+        const bool through = trafficprobe::getsThrough(Kind(kind), route, &why);
+        QVERIFY2(through == expectedForwarded(State(state), destination),
+                 qPrintable(through ? QStringLiteral("got through") : QStringLiteral("blocked: ") + why));
+        if (State(state) == State::Held || State(state) == State::StrictFromStart)
+            QCOMPARE(lab.uplinkPackets() - before, 0);
     }
 
     // All but the sites through the tunnel. The kill switch's request alone
