@@ -37,11 +37,15 @@ private slots:
         auto stopService = qScopeGuard([&service] { ServiceInstallation::stop(service); });
 
         const QString gateway = QString::fromLatin1(RouterLab::kGateway);
-        const QList<QJsonObject> replies = installation.drive(
-                installation.driverPath(),
-                { "connect", QStringLiteral("routeAddList %1 203.0.113.0/24 198.51.100.7 bad").arg(gateway),
-                  "routeDeleteList 10.8.0 198.51.100.7", QStringLiteral("routeDeleteList %1 198.51.100.7").arg(gateway),
-                  "StopRoutingIpv6" });
+        // Kept running: the routes it saved go with its end.
+        ky::test::TestProcess client;
+        QVERIFY(installation.openDriver(client));
+        QList<QJsonObject> replies;
+        for (const QString &command :
+             { QStringLiteral("connect"), QStringLiteral("routeAddList %1 203.0.113.0/24 198.51.100.7 bad").arg(gateway),
+               QStringLiteral("routeDeleteList 10.8.0 198.51.100.7"),
+               QStringLiteral("routeDeleteList %1 198.51.100.7").arg(gateway), QStringLiteral("StopRoutingIpv6") })
+            replies << ServiceInstallation::ask(client, command);
         QCOMPARE(replies.size(), 5);
         for (const QJsonObject &reply : replies)
             QVERIFY2(reply.value("ok").toBool(), qPrintable(reply.value("cmd").toString()));
@@ -59,6 +63,8 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(lab.ownRoutes(), QStringList());
         QCOMPARE(lab.ownRoutes({ "-6" }), QStringList());
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(ServiceInstallation::kWaitMs));
     }
 };
 
