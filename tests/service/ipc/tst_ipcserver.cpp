@@ -293,6 +293,7 @@ private slots:
     void anotherUsersOpenVpnStartIsRefused();
     void anIkev2ConnectionHoldsTheProtection();
     void theOwnersLastClientLeavesTheBlockEverythingTable();
+    void theRoutesOfTheOwnersLastClientGoWithIt();
     void numbersAreNeverReused();
     void noProcessWhileStopping();
     void processPipeAdmitsClientOfSameUser();
@@ -861,6 +862,24 @@ void TestIpcServer::theOwnersLastClientLeavesTheBlockEverythingTable()
     network->clearCalls();
     ipc.lastClientLeft(kCaller);
     QVERIFY(network->calls().isEmpty());
+}
+
+// Routes a client saved into its tunnel go with the owner's last client
+// (killed, its tunnel gone with it), after its block: nobody else takes
+// them back. Another user's end leaves them.
+void TestIpcServer::theRoutesOfTheOwnersLastClientGoWithIt()
+{
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+    QCOMPARE(ipc.routeAddList("10.8.0.1", { "1.2.3.4" }, kCaller), 1);
+    network->clearCalls();
+    ipc.lastClientLeft(kOtherUser);
+    QVERIFY(network->calls().isEmpty());
+    ipc.lastClientLeft(kCaller);
+    QCOMPARE(names(network->calls()), (QList<QByteArray> { "disableKillSwitch", "clearSavedRoutes" }));
+    QVERIFY(ipc.isKillSwitchHeld());
+    QVERIFY(ipc.releaseKillSwitch(kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
 }
 
 void TestIpcServer::numbersAreNeverReused()

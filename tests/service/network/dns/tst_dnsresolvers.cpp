@@ -291,6 +291,37 @@ private slots:
         QVERIFY(dns.restoreResolvers());
     }
 
+    // A tunnel whose link went without a restore (its client killed, its
+    // tun2socks ended with it) holds nothing against the link made in its
+    // place under the same name, which has another index: the new link takes
+    // the resolvers at the first try, and the gone link's go back.
+    void aLinkMadeAgainTakesTheResolversAtOnce()
+    {
+        TestNetworkNamespace network(QStringLiteral("dnsagain"));
+        const QString failure = network.enter();
+        if (!failure.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(failure);
+        QVERIFY(network.run("tuntap add dev kydns0 mode tun"));
+        const LinuxRouteTable linuxTable;
+        DnsPlatform linuxPlatform;
+        linuxPlatform.routes = &linuxTable;
+        linuxPlatform.machine = machine.get();
+        LinuxDnsUtils dns(linuxPlatform);
+        QVERIFY(dns.updateResolvers("kydns0", { kFirst }));
+        const quint32 gone = dns.recordedLinkIndex();
+
+        QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
+        QVERIFY(network.run("tuntap add dev kydns0 mode tun"));
+        QVERIFY(dns.updateResolvers("kydns0", { kSecond }));
+        const quint32 made = dns.recordedLinkIndex();
+        QCOMPARE(linuxTable.interfaceRowByName("kydns0")->index, made);
+        QVERIFY(made != gone);
+        QVERIFY(!machine->links.contains(gone));
+        QCOMPARE(machine->links.value(made), QList<QHostAddress>{ kSecond });
+        QVERIFY(dns.restoreResolvers());
+        QVERIFY(machine->links.isEmpty());
+    }
+
     // Only an interface that is surely gone is forgotten.
     void restoreKeepsTheRecordWhenUnsure_data()
     {
