@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +12,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "loopbackports.h"
 #include "serviceinstallation.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/fixtureunavailable.h"
@@ -58,18 +57,8 @@ QString coreDocument(int port)
     return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
 }
 
-int freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
-bool listening(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(2000);
-}
+using loopbackports::freePort;
+using loopbackports::listening;
 
 // The rules of the tunnel address's priority, as `ip rule` prints them.
 QString tunnelRules()

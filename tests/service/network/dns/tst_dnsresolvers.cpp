@@ -261,9 +261,19 @@ private slots:
 
     // A tunnel link that was deleted took its settings with it; it must not
     // keep the resolvers of every later tunnel from being set, and the
-    // machine gets its own resolvers back.
+    // machine gets its own resolvers back: at a restore, or when a link made
+    // again under the same name (another index: a client killed with its
+    // tun2socks, started again) takes the resolvers at its first try.
+    void vanishedInterfaceIsForgotten_data()
+    {
+        QTest::addColumn<bool>("restoredFirst");
+        QTest::newRow("restored after the link went") << true;
+        QTest::newRow("a link made again under its name, no restore") << false;
+    }
+
     void vanishedInterfaceIsForgotten()
     {
+        QFETCH(bool, restoredFirst);
         TestNetworkNamespace network(QStringLiteral("dns"));
         const QString failure = network.enter();
         if (!failure.isEmpty())
@@ -282,41 +292,17 @@ private slots:
         QCOMPARE(machine->links.value(index), QList<QHostAddress>{ kFirst });
 
         QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
-        QVERIFY(dns.restoreResolvers());
-        QCOMPARE(dns.recordedLinkIndex(), 0u);
-        QVERIFY(!machine->links.contains(index));
-
-        QVERIFY(network.run("tuntap add dev kydns1 mode tun"));
-        QVERIFY(dns.updateResolvers("kydns1", { kSecond }));
-        QVERIFY(dns.restoreResolvers());
-    }
-
-    // A tunnel whose link went without a restore (its client killed, its
-    // tun2socks ended with it) holds nothing against the link made in its
-    // place under the same name, which has another index: the new link takes
-    // the resolvers at the first try, and the gone link's go back.
-    void aLinkMadeAgainTakesTheResolversAtOnce()
-    {
-        TestNetworkNamespace network(QStringLiteral("dnsagain"));
-        const QString failure = network.enter();
-        if (!failure.isEmpty())
-            KY_FIXTURE_UNAVAILABLE(failure);
-        QVERIFY(network.run("tuntap add dev kydns0 mode tun"));
-        const LinuxRouteTable linuxTable;
-        DnsPlatform linuxPlatform;
-        linuxPlatform.routes = &linuxTable;
-        linuxPlatform.machine = machine.get();
-        LinuxDnsUtils dns(linuxPlatform);
-        QVERIFY(dns.updateResolvers("kydns0", { kFirst }));
-        const quint32 gone = dns.recordedLinkIndex();
-
-        QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
-        QVERIFY(network.run("tuntap add dev kydns0 mode tun"));
-        QVERIFY(dns.updateResolvers("kydns0", { kSecond }));
+        const QString next = restoredFirst ? QStringLiteral("kydns1") : QStringLiteral("kydns0");
+        if (restoredFirst) {
+            QVERIFY(dns.restoreResolvers());
+            QCOMPARE(dns.recordedLinkIndex(), 0u);
+            QVERIFY(!machine->links.contains(index));
+        }
+        QVERIFY(network.run("tuntap add dev " + next + " mode tun"));
+        QVERIFY(dns.updateResolvers(next, { kSecond }));
         const quint32 made = dns.recordedLinkIndex();
-        QCOMPARE(linuxTable.interfaceRowByName("kydns0")->index, made);
-        QVERIFY(made != gone);
-        QVERIFY(!machine->links.contains(gone));
+        QVERIFY(made != index);
+        QVERIFY(!machine->links.contains(index));
         QCOMPARE(machine->links.value(made), QList<QHostAddress>{ kSecond });
         QVERIFY(dns.restoreResolvers());
         QVERIFY(machine->links.isEmpty());
