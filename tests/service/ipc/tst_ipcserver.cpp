@@ -1184,10 +1184,11 @@ void TestIpcServer::linkCallsOnlyOnTheCallersOwn_data()
     QTest::newRow("nothing set up: nothing to take back or give back")
             << QStringList { "deleteTun other kyt0 true", "deleteTun me lo true", "restoreResolvers other - true" }
             << QList<QByteArray> { "restoreResolvers" };
+    // The service takes back what the ended tunnel set; a later call finds nothing of it.
     QTest::newRow("left over by a tunnel that ended")
             << QStringList { "createTun me kyt0 true", "updateResolvers me kyt0 true", "end",
                              "restoreResolvers other - true", "deleteTun other kyt0 true" }
-            << QList<QByteArray> { "createTun", "updateResolvers", "restoreResolvers", "deleteTun" };
+            << QList<QByteArray> { "createTun", "updateResolvers", "deleteTun", "restoreResolvers", "restoreResolvers" };
 }
 
 void TestIpcServer::linkCallsOnlyOnTheCallersOwn()
@@ -1213,8 +1214,11 @@ void TestIpcServer::linkCallsOnlyOnTheCallersOwn()
     for (const QString &step : steps) {
         const QStringList words = step.split(u' ');
         if (words.first() == "end") {
+            const bool resolversSet = names(network->calls()).contains("updateResolvers");
             replica->kill();
             QVERIFY(finished.wait(30000) || !finished.isEmpty());
+            // Taken back by the service once it hears of the end.
+            QTRY_VERIFY_WITH_TIMEOUT(!resolversSet || names(network->calls()).contains("restoreResolvers"), 30000);
             continue;
         }
         const quint32 user = words.at(1) == "me" ? getuid() : getuid() + 1;
