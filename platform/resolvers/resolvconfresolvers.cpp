@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <filesystem>
@@ -29,11 +28,11 @@ platform::Failure qtFileFailed(const char *call, const QFileDevice &file)
 }
 
 // Written in place: the file may be a mount point (a mount namespace's own
-// file), which a rename cannot replace.
-platform::Status writeInPlace(const QString &path, const QByteArray &content)
+// file), which a rename cannot replace. A file made here gets the mode.
+platform::Status writeInPlace(const QString &path, const QByteArray &content, mode_t mode = 0644)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0644);
+                          mode);
     if (fd < 0)
         return failedOn("open", path, errno);
     qsizetype done = 0;
@@ -53,11 +52,20 @@ platform::Status writeInPlace(const QString &path, const QByteArray &content)
     return {};
 }
 
+// The user's file kept aside is root's alone: it may name what the user's
+// network is (search domains, resolvers of a company's network). Made whole
+// beside its place, then put there.
 platform::Status writeKept(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return qtFileFailed("write", file);
+    const QString made = path + QStringLiteral(".new");
+    ::unlink(QFile::encodeName(made).constData());
+    if (const platform::Status written = writeInPlace(made, content, 0600); !written)
+        return written;
+    if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) != 0) {
+        const platform::Failure failure = failedOn("rename", made, errno);
+        ::unlink(QFile::encodeName(made).constData());
+        return failure;
+    }
     return {};
 }
 

@@ -38,7 +38,7 @@ public:
     {
         host = std::make_unique<QRemoteObjectHost>();
         const std::atomic<bool> *connectionGoes = &going;
-        auto *front = new IpcInterfaceFront(settings.dispatcher, settings.userId, host.get());
+        auto *front = new IpcInterfaceFront(settings.dispatcher, settings.userId, settings.number, host.get());
         front->setAbandonTest([connectionGoes] { return connectionGoes->load(); });
         IpcServer *dispatcher = settings.dispatcher;
         ikev2Front = new IpcIkev2Front(
@@ -61,6 +61,8 @@ public:
         host->enableRemoting(front);
         host->enableRemoting(ikev2Front);
         connect(device, &BoundedMessageDevice::disconnected, this, [this] {
+            // On this thread, where its calls ran: none is under way now.
+            settings.dispatcher->clientConnectionEnded(settings.number);
             ClientConnection *to = owner;
             QMetaObject::invokeMethod(to, [to] { emit to->released(); }, Qt::QueuedConnection);
         });

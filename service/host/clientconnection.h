@@ -31,6 +31,8 @@ public:
     struct Settings
     {
         quint32 userId = 0;
+        // The service's number of the connection, from 1, never reused.
+        quint64 number = 0;
         IpcServer *dispatcher = nullptr;
         platform::IkeConnections *ikeConnections = nullptr;
         quint32 maxMessageBytes = 0;
@@ -51,7 +53,8 @@ public:
     void deliverIkev2State(quint64 connection, quint32 state, quint32 end);
 
 signals:
-    // The client went: the connection may go.
+    // The client went, and what only it used ended with it (its proxy core):
+    // the connection may go.
     void released();
 
 private:

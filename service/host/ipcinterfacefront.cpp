@@ -6,10 +6,11 @@
 
 namespace corvel {
 
-IpcInterfaceFront::IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, QObject *parent)
+IpcInterfaceFront::IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, quint64 connection, QObject *parent)
     : IpcInterfaceSource(parent)
     , target(dispatcher)
     , userId(peerUserId)
+    , connection(connection)
 {
     connect(dispatcher, &IpcInterfaceSource::connectionLose, this, &IpcInterfaceSource::connectionLose);
     connect(dispatcher, &IpcInterfaceSource::networkChanged, this, &IpcInterfaceSource::networkChanged);
@@ -231,7 +232,7 @@ bool IpcInterfaceFront::restoreResolvers()
 
 bool IpcInterfaceFront::xrayStart(const QString &config)
 {
-    return waiting<bool>("xrayStart", false, [&] { return target->xrayStart(config, userId); });
+    return waiting<bool>("xrayStart", false, [&] { return target->xrayStart(config, userId, connection); });
 }
 
 bool IpcInterfaceFront::xrayStop()

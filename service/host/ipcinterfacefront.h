@@ -19,7 +19,9 @@ class IpcServer;
 class IpcInterfaceFront : public IpcInterfaceSource
 {
 public:
-    IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, QObject *parent = nullptr);
+    // The connection's number names it to the dispatcher as the owner of
+    // what it asks for that ends with it (the proxy core).
+    IpcInterfaceFront(IpcServer *dispatcher, quint32 peerUserId, quint64 connection, QObject *parent = nullptr);
 
     // When it says so, a call still waiting for the dispatcher's thread gives
     // up unanswered: that thread may be waiting for this one to end.
@@ -80,6 +82,7 @@ private:
 
     IpcServer *target;
     quint32 userId;
+    quint64 connection;
     std::function<bool()> abandon;
 };
 

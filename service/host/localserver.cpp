@@ -139,6 +139,7 @@ LocalServer::LocalServer(LocalServerParts parts, QObject *parent)
     connect(network, &NetworkControl::wakeup, &ipcServer, &IpcInterfaceSource::wakeup);
     if (failure == StartFailure::None)
         network->startWatching();
+    network->removeLeftoverRules();
     // Runs even without a channel, so a strict kill switch holds and the
     // clean-up at quit undoes whatever a previous run left.
     network->initKillSwitch();
@@ -295,8 +296,8 @@ void LocalServer::acceptConnection()
     if (descriptor < 0)
         return;
     auto connection = std::make_unique<ClientConnection>(
-            descriptor, ClientConnection::Settings { *userId, &ipcServer, parts.ikeConnections.get(),
-                                                 parts.limits.maxMainMessageBytes, ipcServer.heldBytes() });
+            descriptor, ClientConnection::Settings { *userId, ++connectionCounter, &ipcServer, parts.ikeConnections.get(),
+                                                     parts.limits.maxMainMessageBytes, ipcServer.heldBytes() });
     // Queued: a connection does not go inside its own signal.
     ClientConnection *released = connection.get();
     connect(released, &ClientConnection::released, this, [this, released] { release(released); }, Qt::QueuedConnection);
@@ -314,6 +315,8 @@ void LocalServer::release(ClientConnection *connection)
         return;
     const quint32 userId = connection->userId();
     connections.erase(found);
+    // Its tunnel's child ended with it, or ends now on its pipe's thread.
+    ipcServer.takeBackWhatEndedTunnelsLeft();
     if (connectionsOf(userId) == 0)
         ipcServer.lastClientLeft(userId);
 }

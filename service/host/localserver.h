@@ -111,6 +111,7 @@ private:
     std::shared_ptr<QLocalServer> listener;
     IpcServer ipcServer;
     std::vector<std::unique_ptr<ClientConnection>> connections;
+    quint64 connectionCounter = 0;
     StartFailure failure = StartFailure::None;
     QString errorText;
     bool shutdownBusy = false;

@@ -115,6 +115,7 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     }
     // Queued: a pipe does not go inside its own signal.
     connect(pipe.get(), &ProcessPipe::released, this, [this, number] { release(number); }, Qt::QueuedConnection);
+    connect(pipe.get(), &ProcessPipe::childEnded, this, &IpcServer::takeBackWhatEndedTunnelsLeft, Qt::QueuedConnection);
     processes.emplace(number, std::move(pipe));
     return number;
 }
@@ -227,12 +228,26 @@ void IpcServer::endWhatServedTheClients(quint32 clientUserId)
         workers.log->close();
     // The service's stop keeps the block and clears the routes itself.
     if (!shuttingDown) {
-        // Routes into a tunnel whose client is gone serve no connection.
-        if (routesSaved && workers.network->clearSavedRoutes())
-            routesSaved = false;
         workers.network->disableKillSwitch();
         noteKillSwitch();
+        // Routes into a tunnel no client carries any more: nobody else
+        // takes them back. The block above holds without them.
+        if (routesSaved && workers.network->clearSavedRoutes())
+            routesSaved = false;
     }
+}
+
+void IpcServer::takeBackWhatEndedTunnelsLeft()
+{
+    // The stop takes back everything itself, in its order.
+    if (shuttingDown)
+        return;
+    if (tunnelAddressClaim && !isCallersLink(tunnelAddressClaim->link, tunnelAddressClaim->userId)
+        && workers.network->deleteTun(tunnelAddressClaim->link))
+        tunnelAddressClaim.reset();
+    if (resolversClaim && !isCallersLink(resolversClaim->link, resolversClaim->userId)
+        && workers.network->restoreResolvers())
+        resolversClaim.reset();
 }
 
 int IpcServer::routeAddList(const QString &gw, const QStringList &ips, quint32 clientUserId)
@@ -541,12 +556,13 @@ bool IpcServer::enableKillSwitch(const QJsonObject &excludeAddr, int vpnAdapterI
                         [&] { return workers.network->enableKillSwitch(excludeAddr, vpnAdapterIndex); });
 }
 
-bool IpcServer::xrayStart(const QString &config, quint32 clientUserId)
+bool IpcServer::xrayStart(const QString &config, quint32 clientUserId, quint64 clientConnection)
 {
     // Refused too when its turn comes after the stop began, so that the
     // stop's own stop of the core never misses it.
     return onProtection<bool>(clientUserId, "xrayStart", false, [&] {
-        const bool started = workers.xray->startXray(config, [this] { return shuttingDown.load(); });
+        const bool started =
+                workers.xray->startXray(config, [this] { return shuttingDown.load(); }, clientConnection);
         // A start that failed leaves no core, whatever ran before it.
         coreRunning = started;
         return started;
@@ -560,6 +576,12 @@ bool IpcServer::xrayStop(quint32 clientUserId)
         coreRunning = coreRunning && !stopped;
         return stopped;
     });
+}
+
+void IpcServer::clientConnectionEnded(quint64 clientConnection)
+{
+    // The protection is settled with the next call or the user's last client's end.
+    workers.xray->stopXrayOf(clientConnection, [this] { coreRunning = false; });
 }
 
 bool IpcServer::startNetworkCheck(const QString &serverIpv4Gateway, const QString &deviceIpv4Address,
@@ -640,7 +662,15 @@ bool IpcServer::shutdownReleaseOwnedAdapter()
 
 bool IpcServer::shutdownClearSavedRoutes()
 {
-    return shuttingDown && workers.network->clearSavedRoutes();
+    if (!shuttingDown)
+        return false;
+    // The rule for the tunnel's address goes with them: its link has ended.
+    if (tunnelAddressClaim) {
+        if (!workers.network->deleteTun(tunnelAddressClaim->link))
+            return false;
+        tunnelAddressClaim.reset();
+    }
+    return workers.network->clearSavedRoutes();
 }
 
 bool IpcServer::shutdownStartRoutingIpv6()

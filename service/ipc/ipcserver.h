@@ -134,9 +134,14 @@ public:
     bool releaseOwnedOpenVpnAdapterLease(const QString &) override { return false; }
 
     // Any thread: a start waits for the core to be ready; a stop, or a newer
-    // start, ends a start under way at once.
-    bool xrayStart(const QString &config, quint32 clientUserId);
+    // start, ends a start under way at once. The core started is the client
+    // connection's that asked (0: none in particular) and ends with it.
+    bool xrayStart(const QString &config, quint32 clientUserId, quint64 clientConnection = 0);
     bool xrayStop(quint32 clientUserId);
+    // Any thread, the connection's own, once its client is gone and none of
+    // its calls is under way: the proxy core it asked for, while still its,
+    // stops. Nobody is left to stop it.
+    void clientConnectionEnded(quint64 clientConnection);
 
     int routeAddList(const QString &gw, const QStringList &ips, quint32 clientUserId);
     bool clearSavedRoutes(quint32 clientUserId);
@@ -195,13 +200,18 @@ public:
     // Any thread: how an IKEv2 connection of that user meets the protection.
     ProtectionHold ikev2Hold(quint32 clientUserId);
     // The user's last client connection went: what only serves a client
-    // (the network check, the log it opened, the routes it saved) ends with
-    // it when that user owns the protection, which is free again once
-    // nothing else is held. So do the kill switch's exceptions for the
-    // connection, which no client carries any more: a held block stays as
-    // the block-everything one (the dead connection's server closed too)
-    // until the user's disconnect or a new connection.
+    // (the network check, the log it opened, the routes it saved into its
+    // tunnel) ends with it when that user owns the protection, which is free
+    // again once nothing else is held.
+    // So do the kill switch's exceptions for the connection, which no client
+    // carries any more: a held block stays as the block-everything one (the
+    // dead connection's server closed too) until the user's disconnect or a
+    // new connection.
     void lastClientLeft(quint32 clientUserId);
+    // What a tunnel that ended (its child gone with its link, its client
+    // killed) had set on its link goes: the link's resolvers and the rule
+    // for the tunnel's address. What is set on a link that still runs stays.
+    void takeBackWhatEndedTunnelsLeft();
 
     // One-way switch into stopping: processes refuse to start and report
     // their end to onProcessEvent; the ping loop stops. A second call does nothing.
@@ -227,6 +237,7 @@ public:
     // Gives the owned adapter back, whoever holds it, within a few seconds;
     // true when none is held.
     bool shutdownReleaseOwnedAdapter();
+    // The saved routes, and the rule for a tunnel's address.
     bool shutdownClearSavedRoutes();
     bool shutdownStartRoutingIpv6();
     bool shutdownDisableKillSwitch();

@@ -75,6 +75,9 @@ ProcessPipeServer::ProcessPipeServer(const ProcessPipe::Settings &settings, Proc
     // A process whose child ended and whose client left is released.
     connect(ipcProcess.get(), &IpcProcessInterfaceSource::finished, this, &ProcessPipeServer::scheduleRelease);
     connect(ipcProcess.get(), &IpcProcessInterfaceSource::errorOccurred, this, &ProcessPipeServer::scheduleRelease);
+    connect(ipcProcess.get(), &IpcProcessInterfaceSource::finished, this, [owner] {
+        QMetaObject::invokeMethod(owner, [owner] { emit owner->childEnded(); }, Qt::QueuedConnection);
+    });
 }
 
 bool ProcessPipeServer::listen(const QString &path, QString *error)

@@ -68,6 +68,9 @@ public:
 signals:
     // The pipe serves no client and holds no child: it may go.
     void released();
+    // Its child ended (a tun2socks with the link it held): what the caller
+    // set on that link is left over.
+    void childEnded();
 
 private:
     void stopTried(bool stopped);

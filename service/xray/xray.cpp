@@ -133,6 +133,7 @@ bool Xray::stopRunningCore()
         return false;
     }
     coreStopped = true;
+    coreOwner = 0;
     return true;
 }
 
@@ -196,6 +197,22 @@ bool Xray::stopXray()
     const bool stopped = stopRunningCore();
     turn.unlock();
     return stopped;
+}
+
+bool Xray::stopXrayOf(quint64 owner, const std::function<void()> &stopped)
+{
+    if (owner == 0)
+        return true;
+    // Waited for, not cut short: a start under way is another's.
+    QMutexLocker inTurn(&turn);
+    if (coreStopped || coreOwner != owner)
+        return true;
+    qDebug() << "Xray: the core's client connection has ended; its core stops";
+    if (!stopRunningCore())
+        return false;
+    if (stopped)
+        stopped();
+    return true;
 }
 
 void Xray::findPeerRoute(const QJsonObject &config)
@@ -274,7 +291,7 @@ void Xray::recordConfigShape(const QJsonObject &config, const QString &uplinkNam
     diagnostics.recordConfigShape(shape);
 }
 
-bool Xray::startXray(const QString &config, const std::function<bool()> &refused)
+bool Xray::startXray(const QString &config, const std::function<bool()> &refused, quint64 owner)
 {
     qDebug() << "Xray::startXray()";
     // Checked before anything runs or stops: a refused document changes nothing.
@@ -293,12 +310,12 @@ bool Xray::startXray(const QString &config, const std::function<bool()> &refused
     takeTurn();
     const bool started = startInTurn(document.object(), [this, request, &refused] {
         return request != newestRequest || (refused && refused());
-    });
+    }, owner);
     turn.unlock();
     return started;
 }
 
-bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool()> &superseded)
+bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool()> &superseded, quint64 owner)
 {
     if (superseded())
         return false;
@@ -361,6 +378,7 @@ bool Xray::startInTurn(const QJsonObject &configObject, const std::function<bool
     const QByteArray coreText = coreConfigText(routed);
 
     coreStopped = false;
+    coreOwner = owner;
     if (char *error = exports->configure(coreText.constData())) {
         releaseError(error, "[xray] configuration failed: ");
         return false;

@@ -56,10 +56,17 @@ public:
 
     // True when the core was configured and started. A start for which
     // refused says so once it has its turn gives up: whoever refuses starts
-    // from then on, and then stops the core, leaves none running.
-    bool startXray(const QString &config, const std::function<bool()> &refused = {});
+    // from then on, and then stops the core, leaves none running. The core
+    // is the owner's (a client connection; 0 names none) until it stops or
+    // another start takes its place.
+    bool startXray(const QString &config, const std::function<bool()> &refused = {}, quint64 owner = 0);
     // False only when the core reported that its stop failed.
     bool stopXray();
+    // The owner is gone: its core stops, whatever else waits for its turn;
+    // another's core, or start under way, is left as it is. For an owner
+    // with no start of its own under way. False only when the owner's core
+    // did not stop; stopped runs in the turn once it did.
+    bool stopXrayOf(quint64 owner, const std::function<void()> &stopped = {});
 
     // The callbacks the core is given, this runner as their context.
     static void onCoreSocket(uintptr_t socket, void *context);
@@ -80,7 +87,7 @@ private:
     // start from it; null when it cannot be loaded.
     const KyCoreExports *loadCore();
     void releaseError(char *error, const char *what) const;
-    bool startInTurn(const QJsonObject &config, const std::function<bool()> &superseded);
+    bool startInTurn(const QJsonObject &config, const std::function<bool()> &superseded, quint64 owner);
     bool stopRunningCore();
     bool bindProxyAdapters(const QJsonObject &config);
     quint32 coreReports() const;
@@ -103,6 +110,8 @@ private:
     // the newest gives up.
     std::atomic<quint64> newestRequest { 0 };
     std::atomic<bool> coreStopped { true };
+    // Who the core that runs, or may run since a start, is for; written in the turn.
+    quint64 coreOwner = 0;
     bool socketCallbackRegistered = false;
     std::atomic<qint32> registrations { 0 };
     XrayAttemptDiagnostics diagnostics;

@@ -42,6 +42,9 @@ public:
     // Gives back the servers of every interface whose resolvers were changed.
     virtual bool restoreResolvers() = 0;
 
+    // Start-up step: the rules of the service's own priority that a run
+    // which died left (the tunnel address's) go.
+    virtual void removeLeftoverRules() {}
     // Start-up step: blocks everything when the strict setting is on.
     virtual bool initKillSwitch() = 0;
     // The tunnel's filters go; a held block or strict mode blocks everything

@@ -89,6 +89,11 @@ bool SystemNetworkControl::restoreResolvers()
     return Router::restoreResolvers();
 }
 
+void SystemNetworkControl::removeLeftoverRules()
+{
+    Router::removeLeftoverTunnelRule();
+}
+
 bool SystemNetworkControl::initKillSwitch()
 {
     KillSwitch *killSwitch = KillSwitch::instance();

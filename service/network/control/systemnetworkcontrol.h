@@ -21,6 +21,7 @@ public:
     int routeDeleteList(const QString &gateway, const QStringList &ips) override;
     bool clearSavedRoutes() override;
     bool flushDns() override;
+    void removeLeftoverRules() override;
     void resetIpStack() override;
     bool createTun(const QString &interfaceName, const QString &addressWithPrefix) override;
     bool deleteTun(const QString &interfaceName) override;

@@ -97,7 +97,10 @@ bool LinuxDnsUtils::update(const QString &interfaceAlias, const QList<QHostAddre
     }
     if (row->index == 0)
         return false;
-    if (m_recordedIndex != 0 && !isRecorded(*row))
+    // A tunnel whose link went (its tun2socks killed with its client) leaves
+    // the record of that link: its settings go back first, so that the link
+    // made in its place, which has another index, takes the resolvers now.
+    if (m_recordedIndex != 0 && !isRecorded(*row) && (recordedInterfaceExists() || !restore()))
         return false;
     if (!DnsResolverClaims::claimInterface(row->name, m_instance))
         return false;

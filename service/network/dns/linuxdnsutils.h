@@ -24,7 +24,7 @@ struct DnsPlatform
 
 // The resolvers of one tunnel link, inside the service. An instance
 // claims one link with its first update and keeps it until a restore
-// succeeds; the process-wide claims keep two instances off one interface and
+// succeeds, or until the link is gone and another is updated; the process-wide claims keep two instances off one interface and
 // let one resolver operation run at a time, so a call that comes in while the
 // service's own DNS command runs returns false at once.
 class LinuxDnsUtils : public DnsUtils

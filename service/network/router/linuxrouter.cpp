@@ -237,6 +237,11 @@ bool LinuxRouter::deleteTun(const QString &)
     return m_tunnelAddress.remove();
 }
 
+bool LinuxRouter::removeLeftoverTunnelRule()
+{
+    return m_tunnelAddress.removeLeftovers();
+}
+
 bool LinuxRouter::StopRoutingIpv6()
 {
     return m_ipv6Block.install();

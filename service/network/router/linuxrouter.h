@@ -58,6 +58,8 @@ public:
     bool createTun(const QString &interfaceAlias, const QString &address);
     // The device goes with tun2socks; what stays is the address's own rule.
     bool deleteTun(const QString &interfaceAlias);
+    // At the start: the address's rule a run that died left behind goes.
+    bool removeLeftoverTunnelRule();
     // Installs the IPv6 block.
     bool StopRoutingIpv6();
     // Lifts it.

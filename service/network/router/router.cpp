@@ -34,6 +34,11 @@ bool Router::deleteTun(const QString &interfaceAlias)
     return LinuxRouter::Instance().deleteTun(interfaceAlias);
 }
 
+bool Router::removeLeftoverTunnelRule()
+{
+    return LinuxRouter::Instance().removeLeftoverTunnelRule();
+}
+
 bool Router::StopRoutingIpv6()
 {
     return LinuxRouter::Instance().StopRoutingIpv6();

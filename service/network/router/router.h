@@ -22,6 +22,7 @@ public:
     static bool clearSavedRoutes();
     static bool createTun(const QString &interfaceAlias, const QString &address);
     static bool deleteTun(const QString &interfaceAlias);
+    static bool removeLeftoverTunnelRule();
     static bool StopRoutingIpv6();
     static bool StartRoutingIpv6();
     static bool flushDns();

@@ -115,8 +115,11 @@ bool TunnelAddress::create(const QString &interfaceAlias, const QString &address
 
 bool TunnelAddress::remove()
 {
-    if (!m_sourceRouted)
-        return true;
+    return !m_sourceRouted || removeLeftovers();
+}
+
+bool TunnelAddress::removeLeftovers()
+{
     if (const platform::Status unrouted = m_routes.unrouteTunnelSource(); !unrouted) {
         tunnelLog().error() << "The tunnel address's own route stays:" << unrouted.failure();
         return false;

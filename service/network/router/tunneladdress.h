@@ -25,6 +25,8 @@ public:
     bool create(const QString &interfaceAlias, const QString &address);
     // Takes back the rule that sends the address's traffic into the tunnel.
     bool remove();
+    // Takes back such a rule whoever set it: one that a run which died left.
+    bool removeLeftovers();
 
 private:
     bool usable(quint32 interfaceIndex, const QHostAddress &address) const;

@@ -8,6 +8,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fakeresolved.h"
@@ -120,6 +121,39 @@ private slots:
         QVERIFY(resolvers.revert(3));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFile::symLinkTarget(path), target);
+    }
+
+    // The user's file kept aside (a file, or where a link pointed) is
+    // root's alone, whatever the service's umask.
+    void theKeptCopyIsRootsAlone_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a link") << true;
+    }
+
+    void theKeptCopyIsRootsAlone()
+    {
+        QFETCH(bool, link);
+        const QString name = link ? QStringLiteral("kept-link") : QStringLiteral("kept-file");
+        const QString path = dir.filePath(QStringLiteral("resolv.conf.") + name);
+        const QString state = dir.filePath(QStringLiteral("state-") + name);
+        if (link) {
+            QVERIFY(writeFile(dir.filePath("kept-stub.conf"), kUserFile));
+            QVERIFY(QFile::link(QStringLiteral("kept-stub.conf"), path));
+        } else {
+            QVERIFY(writeFile(path, kUserFile));
+        }
+        const mode_t umaskBefore = ::umask(0);
+        const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        ResolvConfResolvers resolvers(path, state);
+        QVERIFY(resolvers.apply(3, kTunnel));
+        const QString kept = state + (link ? QStringLiteral("/resolv.conf.user-link") : QStringLiteral("/resolv.conf.user"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QVERIFY(resolvers.revert(3));
+        QCOMPARE(readFile(path), kUserFile);
     }
 
     void resolvedGetsTheLinksServers()

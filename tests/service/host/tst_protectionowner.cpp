@@ -17,6 +17,7 @@
 
 #include "clientcertificates.h"
 #include "pausepoints.h"
+#include "loopbackports.h"
 #include "serviceinstallation.h"
 #include "tests/support/buildpath.h"
 #include "testuser.h"
@@ -82,18 +83,8 @@ QString coreDocument(int port)
     return QString::fromLatin1(QJsonDocument(document).toJson(QJsonDocument::Compact).toBase64());
 }
 
-int freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
-
-bool listening(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(2000);
-}
+using loopbackports::freePort;
+using loopbackports::listening;
 
 // What one call answered, in a word: "true", "false", a count, "started" or
 // "refused" for a program, "no answer".

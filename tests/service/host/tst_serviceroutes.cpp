@@ -68,6 +68,8 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(lab.ownRoutes(), QStringList());
         QCOMPARE(lab.ownRoutes({ "-6" }), QStringList());
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(ServiceInstallation::kWaitMs));
     }
 };
 

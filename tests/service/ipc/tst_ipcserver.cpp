@@ -303,6 +303,7 @@ private slots:
     void anotherUsersOpenVpnStartIsRefused();
     void anIkev2ConnectionHoldsTheProtection();
     void theOwnersLastClientLeavesTheBlockEverythingTable();
+    void theRoutesOfTheOwnersLastClientGoWithIt();
     void numbersAreNeverReused();
     void noProcessWhileStopping();
     void processPipeAdmitsClientOfSameUser();
@@ -1018,6 +1019,24 @@ void TestIpcServer::theOwnersLastClientLeavesTheBlockEverythingTable()
     QVERIFY(network->calls().isEmpty());
 }
 
+// Routes a client saved into its tunnel go with the owner's last client
+// (killed, its tunnel gone with it), after its block: nobody else takes
+// them back. Another user's end leaves them.
+void TestIpcServer::theRoutesOfTheOwnersLastClientGoWithIt()
+{
+    IpcServer &ipc = makeServer();
+    QVERIFY(ipc.enableKillSwitch(peerConfig, 12, kCaller));
+    QCOMPARE(ipc.routeAddList("10.8.0.1", { "1.2.3.4" }, kCaller), 1);
+    network->clearCalls();
+    ipc.lastClientLeft(kOtherUser);
+    QVERIFY(network->calls().isEmpty());
+    ipc.lastClientLeft(kCaller);
+    QCOMPARE(names(network->calls()), (QList<QByteArray> { "disableKillSwitch", "clearSavedRoutes" }));
+    QVERIFY(ipc.isKillSwitchHeld());
+    QVERIFY(ipc.releaseKillSwitch(kCaller));
+    QCOMPARE(ipc.protectionOwner(), std::nullopt);
+}
+
 void TestIpcServer::numbersAreNeverReused()
 {
     IpcServer &ipc = makeServer();
@@ -1320,10 +1339,11 @@ void TestIpcServer::linkCallsOnlyOnTheCallersOwn_data()
     QTest::newRow("nothing set up: nothing to take back or give back")
             << QStringList { "deleteTun other kyt0 true", "deleteTun me lo true", "restoreResolvers other - true" }
             << QList<QByteArray> { "restoreResolvers" };
+    // The service takes back what the ended tunnel set; a later call finds nothing of it.
     QTest::newRow("left over by a tunnel that ended")
             << QStringList { "createTun me kyt0 true", "updateResolvers me kyt0 true", "end",
                              "restoreResolvers other - true", "deleteTun other kyt0 true" }
-            << QList<QByteArray> { "createTun", "updateResolvers", "restoreResolvers", "deleteTun" };
+            << QList<QByteArray> { "createTun", "updateResolvers", "deleteTun", "restoreResolvers", "restoreResolvers" };
 }
 
 void TestIpcServer::linkCallsOnlyOnTheCallersOwn()
@@ -1349,8 +1369,11 @@ void TestIpcServer::linkCallsOnlyOnTheCallersOwn()
     for (const QString &step : steps) {
         const QStringList words = step.split(u' ');
         if (words.first() == "end") {
+            const bool resolversSet = names(network->calls()).contains("updateResolvers");
             replica->kill();
             QVERIFY(finished.wait(30000) || !finished.isEmpty());
+            // Taken back by the service once it hears of the end.
+            QTRY_VERIFY_WITH_TIMEOUT(!resolversSet || names(network->calls()).contains("restoreResolvers"), 30000);
             continue;
         }
         const quint32 user = words.at(1) == "me" ? getuid() : getuid() + 1;

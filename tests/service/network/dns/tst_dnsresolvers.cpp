@@ -261,9 +261,19 @@ private slots:
 
     // A tunnel link that was deleted took its settings with it; it must not
     // keep the resolvers of every later tunnel from being set, and the
-    // machine gets its own resolvers back.
+    // machine gets its own resolvers back: at a restore, or when a link made
+    // again under the same name (another index: a client killed with its
+    // tun2socks, started again) takes the resolvers at its first try.
+    void vanishedInterfaceIsForgotten_data()
+    {
+        QTest::addColumn<bool>("restoredFirst");
+        QTest::newRow("restored after the link went") << true;
+        QTest::newRow("a link made again under its name, no restore") << false;
+    }
+
     void vanishedInterfaceIsForgotten()
     {
+        QFETCH(bool, restoredFirst);
         TestNetworkNamespace network(QStringLiteral("dns"));
         const QString failure = network.enter();
         if (!failure.isEmpty())
@@ -282,13 +292,20 @@ private slots:
         QCOMPARE(machine->links.value(index), QList<QHostAddress>{ kFirst });
 
         QVERIFY(network.run("tuntap del dev kydns0 mode tun"));
-        QVERIFY(dns.restoreResolvers());
-        QCOMPARE(dns.recordedLinkIndex(), 0u);
+        const QString next = restoredFirst ? QStringLiteral("kydns1") : QStringLiteral("kydns0");
+        if (restoredFirst) {
+            QVERIFY(dns.restoreResolvers());
+            QCOMPARE(dns.recordedLinkIndex(), 0u);
+            QVERIFY(!machine->links.contains(index));
+        }
+        QVERIFY(network.run("tuntap add dev " + next + " mode tun"));
+        QVERIFY(dns.updateResolvers(next, { kSecond }));
+        const quint32 made = dns.recordedLinkIndex();
+        QVERIFY(made != index);
         QVERIFY(!machine->links.contains(index));
-
-        QVERIFY(network.run("tuntap add dev kydns1 mode tun"));
-        QVERIFY(dns.updateResolvers("kydns1", { kSecond }));
+        QCOMPARE(machine->links.value(made), QList<QHostAddress>{ kSecond });
         QVERIFY(dns.restoreResolvers());
+        QVERIFY(machine->links.isEmpty());
     }
 
     // Only an interface that is surely gone is forgotten.

@@ -47,11 +47,17 @@ private:
         return {};
     }
 
-    bool drive(const QStringList &commands)
+    // Each command's answer is true, from a client kept running: what its
+    // tunnel set goes once it ends.
+    static bool drive(QProcess &client, const QStringList &commands)
     {
-        const QList<QJsonObject> replies = installation.drive(installation.driverPath(), QStringList { "connect" } + commands);
-        return replies.size() == commands.size() + 1 && replies.last().value("ok").toBool()
-            && replies.last().value("result").toBool();
+        for (const QString &command : commands) {
+            const QJsonObject reply = ServiceInstallation::ask(client, command);
+            const QString answer = reply.contains("started") ? QStringLiteral("started") : QStringLiteral("result");
+            if (!reply.value("ok").toBool() || (reply.contains(answer) && !reply.value(answer).toBool()))
+                return false;
+        }
+        return true;
     }
 
 private slots:
@@ -75,13 +81,17 @@ private slots:
     {
         ky::test::TestProcess service;
         QVERIFY(installation.startService(service));
-        QVERIFY(drive({ "tunnel " + kTunnel, "updateResolvers " + kTunnel + " 192.0.2.53 fd00::53" }));
+        ky::test::TestProcess client;
+        QVERIFY(installation.openDriver(client));
+        QVERIFY(drive(client, { "connect", "tunnel " + kTunnel, "updateResolvers " + kTunnel + " 192.0.2.53 fd00::53" }));
         QVERIFY2(ownresolverfile::read().contains("nameserver 192.0.2.53\n"), ownresolverfile::read().constData());
         QVERIFY2(ownresolverfile::read().contains("nameserver fd00::53\n"), ownresolverfile::read().constData());
         QVERIFY(!ownresolverfile::read().contains("198.51.100.1"));
 
-        QVERIFY(drive({ "restoreResolvers" }));
+        QVERIFY(drive(client, { "restoreResolvers" }));
         QCOMPARE(ownresolverfile::read(), kUserResolvers);
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(ServiceInstallation::kWaitMs));
 
         ::kill(pid_t(service.processId()), SIGTERM);
         QVERIFY(service.waitForFinished(ServiceInstallation::kWaitMs));
