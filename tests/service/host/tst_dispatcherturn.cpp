@@ -99,7 +99,7 @@ private slots:
     // of the service's own on the dispatcher's thread is handed over there.
     void aShortCallRunsOnItsConnectionsThread()
     {
-        IpcInterfaceFront front(server.get(), 1000);
+        IpcInterfaceFront front(server.get(), 1000, 1);
         int added = 0;
         bool flushed = false;
         ConnectionThread connection([&] {
@@ -117,7 +117,7 @@ private slots:
     // it runs only once the event is over.
     void aShortCallWaitsForTheDispatchersEvent()
     {
-        IpcInterfaceFront front(server.get(), 1000);
+        IpcInterfaceFront front(server.get(), 1000, 1);
         std::atomic<bool> ranDuringTheEvent { false };
         std::unique_ptr<ConnectionThread> connection;
         int added = 0;
@@ -142,7 +142,7 @@ private slots:
     // goes: the dispatcher's thread may be waiting for that thread to end.
     void aWaitingCallGivesUpWhenItsConnectionGoes()
     {
-        IpcInterfaceFront front(server.get(), 1000);
+        IpcInterfaceFront front(server.get(), 1000, 1);
         std::atomic<bool> going { false };
         front.setAbandonTest([&going] { return going.load(); });
         int added = -1;
