@@ -175,11 +175,17 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         old->blockSignals(wasBlocked);
         if (!current() || m_protocol != old)
             return;
-        if (old->isTeardownPending()) {
+        if (old->isTeardownPending() && !m_protocolOrphaned) {
             setConnectionState(Vpn::Disconnecting);
             emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
             return;
         }
+        // A dead service's tunnel can never have its teardown confirmed: its
+        // last stop has just returned, and the service that answers now
+        // takes over what it left. It is kept, never destroyed (see
+        // m_retiredProtocols), and the new tunnel starts after it.
+        if (m_protocolOrphaned)
+            m_retiredProtocols.append(old);
         dropProtocol();
     }
 
@@ -279,6 +285,10 @@ void VpnConnection::replaceProtocol(VpnProtocol *protocol)
         m_protocol.reset();
     ++m_protocolGeneration;
     m_protocolOrphaned = false;
+    // A new tunnel is followed from the service's connection the watch
+    // finds next.
+    if (protocol)
+        m_serviceConnection = 0;
     publishLastError();
 }
 
@@ -531,10 +541,12 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         // said below, once the block is lifted or kept, so that nobody who
         // acts on it meets the block still in place.
         const bool wasBlocked = protocol->blockSignals(true);
+        ++m_stopsRunning;
         if (m_protocolOrphaned)
             protocol->stopAfterServiceLoss();
         else
             protocol->stop();
+        --m_stopsRunning;
         protocol->blockSignals(wasBlocked);
     }
     if (!holds())
@@ -650,16 +662,41 @@ void VpnConnection::followService()
 void VpnConnection::checkService()
 {
     m_serviceWatched = false;
-    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered)
+    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered) {
+        // A later watch starts from the connection it finds.
+        m_serviceConnection = 0;
         return;
+    }
     const bool answers = m_service && m_service->isReachable();
+    // A service stopped and started again between two looks answers over a
+    // new connection: its tunnel processes ended with the old one.
+    if (answers && serviceConnectionChanged() && m_serviceAnswered) {
+        onServiceLost();
+        m_serviceAnswered = false;
+    }
     if (answers != std::exchange(m_serviceAnswered, answers)) {
-        if (answers)
+        if (answers) {
+            // The last stop of the old service's tunnel has nothing left to
+            // wait for once it returned: the service that answers now keeps
+            // what it left.
+            if (!m_stopsRunning)
+                endRetiredStop();
             refreshKillSwitchHold();
-        else
+            emit serviceReturned();
+        } else {
             onServiceLost();
+        }
     }
     watchService();
+}
+
+bool VpnConnection::serviceConnectionChanged()
+{
+    const quint64 seen = m_service->serviceConnection();
+    if (!seen)
+        return false;
+    const quint64 before = std::exchange(m_serviceConnection, seen);
+    return before != 0 && before != seen;
 }
 
 // The service's tunnel processes end with it, and a service started again

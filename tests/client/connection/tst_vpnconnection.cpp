@@ -50,9 +50,12 @@ class VanishingService : public ConnectionService
 public:
     bool answers = true;
     bool held = false;
+    // A new number once the service was started again.
+    quint64 connection = 1;
     QStringList calls;
 
     bool isReachable() override { return answers; }
+    quint64 serviceConnection() override { return connection; }
     bool flushDns() override { return answers; }
     bool clearSavedRoutes() override { return answers; }
     bool refreshKillSwitch(bool) override { return answers; }
@@ -533,13 +536,16 @@ private slots:
         rig.vpn.stopTunnel();
         QVERIFY(!service->calls.contains("releaseKillSwitch"));
 
+        // Its last stop has returned: once a service answers again there
+        // is nothing left to wait for.
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
         service->answers = true;
         runServiceWatch(rig);
         QCOMPARE(held.count(), 1);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
         rig.vpn.disconnectByUser();
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
-        old->setConnectionState(Vpn::Disconnected);
-        QTRY_COMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QVERIFY(old);
         // The dead tunnel's IPv6 block goes with the user's disconnect too.
         QCOMPARE(service->calls, QStringList({ "releaseKillSwitch", "restoreIpv6Routing" }));
         QCOMPARE(held.count(), 2);
@@ -548,6 +554,59 @@ private slots:
         runServiceWatch(rig);
         QVERIFY(std::none_of(rig.delayed.cbegin(), rig.delayed.cend(),
                              [](const auto &call) { return call.delayMs == VpnConnection::kServiceWatchMs; }));
+    }
+
+    // A service lost and started again, whether or not the watch looked
+    // while it was away (it may come back within one wait), ends the tunnel
+    // it ran (its tunnel processes ended with it) with the block kept, and
+    // says once that the service is back, so that the window restores the
+    // connection at once; that connection does not wait for the dead
+    // tunnel's teardown, which no service can confirm any more.
+    void aServiceStartedAgainIsSeenAndItsTunnelIsOver_data()
+    {
+        QTest::addColumn<bool>("awayForALook");
+        QTest::newRow("started again between two looks") << false;
+        QTest::newRow("away for a look, then started again") << true;
+    }
+    void aServiceStartedAgainIsSeenAndItsTunnelIsOver()
+    {
+        QFETCH(bool, awayForALook);
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
+        connectAndComeUp(rig);
+        QSignalSpy returned(&rig.vpn, &VpnConnection::serviceReturned);
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+
+        if (awayForALook) {
+            service->answers = false;
+            runServiceWatch(rig);
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        }
+        service->answers = true;
+        service->held = true;
+        ++service->connection;
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        QCOMPARE(rig.vpn.lastError(), ErrorCode::CorvelServiceNotRunning);
+        QCOMPARE(returned.count(), 1);
+        runServiceWatch(rig);
+        QCOMPARE(returned.count(), 1);
+
+        const QPointer<FakeProtocol> old = rig.current();
+        old->teardownPending = true;
+        rig.connect();
+        QCOMPARE(rig.factoryCalls.size(), 2);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+        QVERIFY(old);
+        rig.current()->setConnectionState(Vpn::Connected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+        // The new tunnel is followed from the connection it runs on.
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+        QCOMPARE(returned.count(), 1);
     }
 
     // The last stop of a dead service's tunnel may still run while the
