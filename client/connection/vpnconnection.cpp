@@ -5,6 +5,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "client/connection/connectionservice.h"
 #include "client/connection/ipcconnectionservice.h"
 #include "client/connection/runtimeconfiguration.h"
@@ -170,9 +172,7 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
     if (const QSharedPointer<VpnProtocol> old = m_protocol) {
         // The window must not see the old tunnel's Disconnected: the new
         // attempt's Connecting follows at once.
-        const bool wasBlocked = old->blockSignals(true);
-        old->stop();
-        old->blockSignals(wasBlocked);
+        stopQuietly(*old);
         if (!current() || m_protocol != old)
             return;
         if (old->isTeardownPending() && !m_protocolOrphaned) {
@@ -180,13 +180,14 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
             emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
             return;
         }
-        // A dead service's tunnel can never have its teardown confirmed: its
-        // last stop has just returned, and the service that answers now
-        // takes over what it left. It is kept, never destroyed (see
-        // m_retiredProtocols), and the new tunnel starts after it.
-        if (m_protocolOrphaned)
-            m_retiredProtocols.append(old);
-        dropProtocol();
+        // A dead service's tunnel can never have its teardown confirmed: the
+        // service that answers now takes over what it left. It is kept,
+        // never destroyed, and the new tunnel starts once no stop of it runs.
+        if (m_protocolOrphaned) {
+            retireOrphanedProtocol();
+        } else {
+            dropProtocol();
+        }
     }
 
     if (m_retiredStopping) {
@@ -540,14 +541,7 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         // A protocol reports its own end while it stops; "Disconnected" is
         // said below, once the block is lifted or kept, so that nobody who
         // acts on it meets the block still in place.
-        const bool wasBlocked = protocol->blockSignals(true);
-        ++m_stopsRunning;
-        if (m_protocolOrphaned)
-            protocol->stopAfterServiceLoss();
-        else
-            protocol->stop();
-        --m_stopsRunning;
-        protocol->blockSignals(wasBlocked);
+        stopQuietly(*protocol);
     }
     if (!holds())
         return;
@@ -617,13 +611,17 @@ void VpnConnection::retireOrphanedProtocol()
     const QSharedPointer<VpnProtocol> protocol = m_protocol;
     m_retiredProtocols.append(protocol);
     dropProtocol();
-    if (!protocol->isTeardownPending())
+    // Only a stop still under way (its waits let this call in) is waited for.
+    if (!protocol->isTeardownPending() || !retiredStopRunning())
         return;
     m_retiredStopping = true;
-    const auto ended = [this] { endRetiredStop(); };
+    const auto ended = [this] {
+        if (!retiredStopRunning())
+            endRetiredStop();
+    };
     connect(protocol.data(), &VpnProtocol::connectionStateChanged, this, ended, Qt::QueuedConnection);
     connect(protocol.data(), &VpnProtocol::protocolError, this, ended, Qt::QueuedConnection);
-    m_delayedCall(kRetiredStopWaitMs, this, ended);
+    m_delayedCall(kRetiredStopWaitMs, this, [this] { endRetiredStop(); });
 }
 
 // The last stop of a dead service's tunnel still ends what it can reach
@@ -679,7 +677,7 @@ void VpnConnection::checkService()
             // The last stop of the old service's tunnel has nothing left to
             // wait for once it returned: the service that answers now keeps
             // what it left.
-            if (!m_stopsRunning)
+            if (!retiredStopRunning())
                 endRetiredStop();
             refreshKillSwitchHold();
             emit serviceReturned();
@@ -688,6 +686,29 @@ void VpnConnection::checkService()
         }
     }
     watchService();
+}
+
+void VpnConnection::stopQuietly(VpnProtocol &protocol)
+{
+    const bool wasBlocked = protocol.blockSignals(true);
+    ++m_stopsRunning;
+    if (m_protocolOrphaned)
+        protocol.stopAfterServiceLoss();
+    else
+        protocol.stop();
+    --m_stopsRunning;
+    protocol.blockSignals(wasBlocked);
+    // A dead service's tunnel retired meanwhile waited for this stop.
+    if (!retiredStopRunning())
+        endRetiredStop();
+}
+
+bool VpnConnection::retiredStopRunning() const
+{
+    return m_stopsRunning > 0 || std::any_of(m_retiredProtocols.cbegin(), m_retiredProtocols.cend(),
+                                             [](const QSharedPointer<VpnProtocol> &protocol) {
+                                                 return protocol->isStopping();
+                                             });
 }
 
 bool VpnConnection::serviceConnectionChanged()

@@ -161,6 +161,11 @@ private:
     // Whether the service's connection is another than the one last seen
     // (it was started again); remembers the one seen now.
     bool serviceConnectionChanged();
+    // Stops the protocol (as one whose service died, when it did) with its
+    // signals held back: its end is said by the caller.
+    void stopQuietly(VpnProtocol &protocol);
+    // Whether a stop of a tunnel is still under way on the stack.
+    bool retiredStopRunning() const;
     void retireOrphanedProtocol();
     void endRetiredStop();
     void reportDisconnectedAfterRetiredStop();

@@ -111,6 +111,23 @@ class TestVpnConnection : public QObject
         return calls;
     }
 
+    // A tunnel whose service died under it: ended, its teardown never
+    // confirmed. Null when it did not get there.
+    QPointer<FakeProtocol> loseTheServiceUnderATunnel(ConnectionRig &rig, const std::shared_ptr<VanishingService> &service)
+    {
+        rig.vpn.setService(service);
+        rig.connect();
+        if (!rig.current())
+            return {};
+        rig.current()->setConnectionState(Vpn::Connected);
+        service->answers = false;
+        runServiceWatch(rig);
+        if (rig.vpn.connectionState() != Vpn::Error)
+            return {};
+        rig.current()->teardownPending = true;
+        return rig.current();
+    }
+
     // A connection that came up on a protocol that flushes nothing itself.
     void connectAndComeUp(ConnectionRig &rig, DockerContainer container = DockerContainer::OpenVpn)
     {
@@ -536,9 +553,8 @@ private slots:
         rig.vpn.stopTunnel();
         QVERIFY(!service->calls.contains("releaseKillSwitch"));
 
-        // Its last stop has returned: once a service answers again there
-        // is nothing left to wait for.
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
+        // Its last stop has returned: nothing is left to wait for.
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
         service->answers = true;
         runServiceWatch(rig);
         QCOMPARE(held.count(), 1);
@@ -610,49 +626,67 @@ private slots:
     }
 
     // The last stop of a dead service's tunnel may still run while the
-    // next requests come in (its waits let them in): the user's disconnect
-    // and a new connection wait until that stop ended (or its longest
-    // wait), never starting beside it.
+    // next requests come in (its waits let them in): a new connection asked
+    // meanwhile waits until that stop returned (or its longest wait passed),
+    // never starting beside it; once it returned nothing is left to wait for.
     void aNewTunnelWaitsForTheStopOfADeadServicesTunnel_data()
     {
-        QTest::addColumn<bool>("stopEnds");
-        QTest::newRow("the stop ends") << true;
-        QTest::newRow("the stop never ends") << false;
+        QTest::addColumn<bool>("stopReturns");
+        QTest::newRow("the stop returns") << true;
+        QTest::newRow("its longest wait passes first") << false;
     }
     void aNewTunnelWaitsForTheStopOfADeadServicesTunnel()
     {
-        QFETCH(bool, stopEnds);
+        QFETCH(bool, stopReturns);
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
-        rig.vpn.setService(service);
-        connectAndComeUp(rig);
-        service->answers = false;
-        runServiceWatch(rig);
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
-        const QPointer<FakeProtocol> old = rig.current();
-        old->teardownPending = true;
+        const QPointer<FakeProtocol> old = loseTheServiceUnderATunnel(rig, service);
+        QVERIFY(old);
         service->answers = true;
+        bool inStop = false;
+        qsizetype madeDuringTheStop = -1;
+        old->onStop = [&](FakeProtocol &) {
+            if (std::exchange(inStop, true))
+                return;
+            // Let in by the stop's waits: the window's stop, then a new connection.
+            rig.vpn.stopTunnel();
+            rig.connect();
+            if (!stopReturns) {
+                const auto longest = std::find_if(rig.delayed.cbegin(), rig.delayed.cend(), [](const auto &call) {
+                    return call.delayMs == VpnConnection::kRetiredStopWaitMs;
+                });
+                if (longest != rig.delayed.cend())
+                    longest->call();
+            }
+            madeDuringTheStop = rig.factoryCalls.size();
+        };
         rig.vpn.disconnectByUser();
-        // Until that stop ended, which still ends what it can reach.
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
-
-        rig.connect();
-        QCOMPARE(rig.factoryCalls.size(), 1);
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
-        if (stopEnds) {
-            old->setConnectionState(Vpn::Disconnected);
-        } else {
-            const auto longest = std::find_if(rig.delayed.cbegin(), rig.delayed.cend(), [](const auto &call) {
-                return call.delayMs == VpnConnection::kRetiredStopWaitMs;
-            });
-            QVERIFY(longest != rig.delayed.cend());
-            longest->call();
-        }
-        QTRY_COMPARE(rig.factoryCalls.size(), 2);
+        QCOMPARE(madeDuringTheStop, stopReturns ? 1 : 2);
+        QCOMPARE(rig.factoryCalls.size(), 2);
         // Kept, not destroyed: its stop may still be on the stack.
         QVERIFY(old);
         rig.current()->setConnectionState(Vpn::Connected);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+    }
+
+    // A dead service's tunnel whose own stop still runs (it ended itself,
+    // and that stop's waits let the next connection in) is retired, and the
+    // new tunnel starts once that stop reported its end, never beside it.
+    void aNewTunnelWaitsForADeadServicesTunnelStillStoppingItself()
+    {
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        const QPointer<FakeProtocol> old = loseTheServiceUnderATunnel(rig, service);
+        QVERIFY(old);
+        old->stopping = true;
+        service->answers = true;
+        rig.connect();
+        QCOMPARE(rig.factoryCalls.size(), 1);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+        old->stopping = false;
+        emit old->protocolError(ErrorCode::CorvelServiceConnectionFailed);
+        QTRY_COMPARE(rig.factoryCalls.size(), 2);
+        QVERIFY(old);
     }
 
     // A window that starts while the service is away learns of the block it
