@@ -86,6 +86,7 @@ ConnectionController::ConnectionController(SecureServersRepository *serversRepos
     connect(vpnConnection, &VpnConnection::connectionNotice, this, &ConnectionController::connectionNotice);
     connect(vpnConnection, &VpnConnection::killSwitchHeldChanged, this, &ConnectionController::killSwitchHeldChanged);
     connect(vpnConnection, &VpnConnection::heldBlockOwnerChanged, this, &ConnectionController::heldBlockOwnerChanged);
+    connect(vpnConnection, &VpnConnection::serviceReturned, this, &ConnectionController::serviceReturned);
     connect(this, &ConnectionController::openConnectionRequested, vpnConnection, &VpnConnection::connectToVpnForIntent,
             Qt::QueuedConnection);
     connect(this, &ConnectionController::disconnectByUserRequested, vpnConnection,

@@ -72,6 +72,8 @@ signals:
     void killSwitchHeldChanged(bool held);
     // Forwarded from the connection: whether that block is another user's.
     void heldBlockOwnerChanged(bool anotherUsers);
+    // The service answers again after it was lost or started again.
+    void serviceReturned();
 
 private:
     SecureServersRepository *m_serversRepository;

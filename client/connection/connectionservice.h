@@ -24,6 +24,11 @@ public:
     // calls with a warning, when it is not there.
     virtual bool isReachable() = 0;
 
+    // Which connection to the service the calls go over, counted from 1: a
+    // new number means the service was started again, even between two
+    // looks; 0 while none was made (or nobody counts).
+    virtual quint64 serviceConnection() { return 0; }
+
     // Waited for up to kReplyTimeoutMs; false when the service refused,
     // did not answer in time or is not running.
     virtual bool flushDns() = 0;

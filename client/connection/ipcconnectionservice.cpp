@@ -45,6 +45,11 @@ bool IpcConnectionService::isReachable()
     return reachable;
 }
 
+quint64 IpcConnectionService::serviceConnection()
+{
+    return IpcClient::connectionsMade();
+}
+
 bool IpcConnectionService::flushDns()
 {
     return askedCall("flushDns");

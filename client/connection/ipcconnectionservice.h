@@ -9,6 +9,7 @@ class IpcConnectionService : public ConnectionService
 {
 public:
     bool isReachable() override;
+    quint64 serviceConnection() override;
     bool flushDns() override;
     bool clearSavedRoutes() override;
     bool refreshKillSwitch(bool enabled) override;

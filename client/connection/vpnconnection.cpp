@@ -5,6 +5,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "client/connection/connectionservice.h"
 #include "client/connection/ipcconnectionservice.h"
 #include "client/connection/runtimeconfiguration.h"
@@ -170,17 +172,22 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
     if (const QSharedPointer<VpnProtocol> old = m_protocol) {
         // The window must not see the old tunnel's Disconnected: the new
         // attempt's Connecting follows at once.
-        const bool wasBlocked = old->blockSignals(true);
-        old->stop();
-        old->blockSignals(wasBlocked);
+        stopQuietly(*old);
         if (!current() || m_protocol != old)
             return;
-        if (old->isTeardownPending()) {
+        if (old->isTeardownPending() && !m_protocolOrphaned) {
             setConnectionState(Vpn::Disconnecting);
             emit vpnProtocolError(ErrorCode::CorvelServiceConnectionFailed);
             return;
         }
-        dropProtocol();
+        // A dead service's tunnel can never have its teardown confirmed: the
+        // service that answers now takes over what it left. It is kept,
+        // never destroyed, and the new tunnel starts once no stop of it runs.
+        if (m_protocolOrphaned) {
+            retireOrphanedProtocol();
+        } else {
+            dropProtocol();
+        }
     }
 
     if (m_retiredStopping) {
@@ -279,6 +286,10 @@ void VpnConnection::replaceProtocol(VpnProtocol *protocol)
         m_protocol.reset();
     ++m_protocolGeneration;
     m_protocolOrphaned = false;
+    // A new tunnel is followed from the service's connection the watch
+    // finds next.
+    if (protocol)
+        m_serviceConnection = 0;
     publishLastError();
 }
 
@@ -530,12 +541,7 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         // A protocol reports its own end while it stops; "Disconnected" is
         // said below, once the block is lifted or kept, so that nobody who
         // acts on it meets the block still in place.
-        const bool wasBlocked = protocol->blockSignals(true);
-        if (m_protocolOrphaned)
-            protocol->stopAfterServiceLoss();
-        else
-            protocol->stop();
-        protocol->blockSignals(wasBlocked);
+        stopQuietly(*protocol);
     }
     if (!holds())
         return;
@@ -605,13 +611,17 @@ void VpnConnection::retireOrphanedProtocol()
     const QSharedPointer<VpnProtocol> protocol = m_protocol;
     m_retiredProtocols.append(protocol);
     dropProtocol();
-    if (!protocol->isTeardownPending())
+    // Only a stop still under way (its waits let this call in) is waited for.
+    if (!protocol->isTeardownPending() || !retiredStopRunning())
         return;
     m_retiredStopping = true;
-    const auto ended = [this] { endRetiredStop(); };
+    const auto ended = [this] {
+        if (!retiredStopRunning())
+            endRetiredStop();
+    };
     connect(protocol.data(), &VpnProtocol::connectionStateChanged, this, ended, Qt::QueuedConnection);
     connect(protocol.data(), &VpnProtocol::protocolError, this, ended, Qt::QueuedConnection);
-    m_delayedCall(kRetiredStopWaitMs, this, ended);
+    m_delayedCall(kRetiredStopWaitMs, this, [this] { endRetiredStop(); });
 }
 
 // The last stop of a dead service's tunnel still ends what it can reach
@@ -650,16 +660,64 @@ void VpnConnection::followService()
 void VpnConnection::checkService()
 {
     m_serviceWatched = false;
-    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered)
+    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered) {
+        // A later watch starts from the connection it finds.
+        m_serviceConnection = 0;
         return;
+    }
     const bool answers = m_service && m_service->isReachable();
+    // A service stopped and started again between two looks answers over a
+    // new connection: its tunnel processes ended with the old one.
+    if (answers && serviceConnectionChanged() && m_serviceAnswered) {
+        onServiceLost();
+        m_serviceAnswered = false;
+    }
     if (answers != std::exchange(m_serviceAnswered, answers)) {
-        if (answers)
+        if (answers) {
+            // The last stop of the old service's tunnel has nothing left to
+            // wait for once it returned: the service that answers now keeps
+            // what it left.
+            if (!retiredStopRunning())
+                endRetiredStop();
             refreshKillSwitchHold();
-        else
+            emit serviceReturned();
+        } else {
             onServiceLost();
+        }
     }
     watchService();
+}
+
+void VpnConnection::stopQuietly(VpnProtocol &protocol)
+{
+    const bool wasBlocked = protocol.blockSignals(true);
+    ++m_stopsRunning;
+    if (m_protocolOrphaned)
+        protocol.stopAfterServiceLoss();
+    else
+        protocol.stop();
+    --m_stopsRunning;
+    protocol.blockSignals(wasBlocked);
+    // A dead service's tunnel retired meanwhile waited for this stop.
+    if (!retiredStopRunning())
+        endRetiredStop();
+}
+
+bool VpnConnection::retiredStopRunning() const
+{
+    return m_stopsRunning > 0 || std::any_of(m_retiredProtocols.cbegin(), m_retiredProtocols.cend(),
+                                             [](const QSharedPointer<VpnProtocol> &protocol) {
+                                                 return protocol->isStopping();
+                                             });
+}
+
+bool VpnConnection::serviceConnectionChanged()
+{
+    const quint64 seen = m_service->serviceConnection();
+    if (!seen)
+        return false;
+    const quint64 before = std::exchange(m_serviceConnection, seen);
+    return before != 0 && before != seen;
 }
 
 // The service's tunnel processes end with it, and a service started again

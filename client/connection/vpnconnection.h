@@ -101,6 +101,9 @@ signals:
     // the user's disconnect lifts it only once that user has left the
     // machine. Emitted when what was last learned changes.
     void heldBlockOwnerChanged(bool anotherUsers);
+    // The service answers again after it was lost, or answers as a service
+    // started again since the last look: a connection can be made anew.
+    void serviceReturned();
 
 public slots:
     void setRepositories(SecureServersRepository *serversRepository, SecureAppSettingsRepository *appSettingsRepository);
@@ -155,6 +158,14 @@ private:
     void watchService();
     void checkService();
     void onServiceLost();
+    // Whether the service's connection is another than the one last seen
+    // (it was started again); remembers the one seen now.
+    bool serviceConnectionChanged();
+    // Stops the protocol (as one whose service died, when it did) with its
+    // signals held back: its end is said by the caller.
+    void stopQuietly(VpnProtocol &protocol);
+    // Whether a stop of a tunnel is still under way on the stack.
+    bool retiredStopRunning() const;
     void retireOrphanedProtocol();
     void endRetiredStop();
     void reportDisconnectedAfterRetiredStop();
@@ -184,6 +195,7 @@ private:
     bool m_heldBlockAnotherUsers = false;
     bool m_serviceWatched = false;
     bool m_serviceAnswered = true;
+    quint64 m_serviceConnection = 0;
     // The service that ran the current protocol died: its teardown can no
     // longer be confirmed by it.
     bool m_protocolOrphaned = false;
@@ -192,6 +204,8 @@ private:
     // the next requests in). A new tunnel waits until that stop ended.
     QList<QSharedPointer<VpnProtocol>> m_retiredProtocols;
     bool m_retiredStopping = false;
+    // Stops of a tunnel under way (their waits let other calls in).
+    int m_stopsRunning = 0;
     std::function<void()> m_afterRetiredStop;
 };
 

@@ -209,8 +209,14 @@ bool IpcClient::connectToService(const QDeadlineTimer &deadline)
     if (!awaitGreeting(*m_socket, deadline))
         return false;
     m_nodeUsed = true;
+    ++m_connectionsMade;
     m_interface->node()->addClientSideConnection(m_socket);
     return true;
+}
+
+quint64 IpcClient::connectionsMade()
+{
+    return Instance()->m_connectionsMade;
 }
 
 QSharedPointer<IpcIkev2InterfaceReplica> IpcClient::Ikev2Interface()

@@ -92,6 +92,10 @@ public:
     // integer; anything else (0, -1, another type) is no process.
     static std::optional<int> processNumber(const QVariant &answer);
 
+    // How many connections to the service this thread has made so far: a
+    // new number means a service started again, even between two calls.
+    static quint64 connectionsMade();
+
     ~IpcClient() override;
 
     // Null when the node could not be set up. Callers wait for the source with
@@ -120,6 +124,7 @@ private:
     QSharedPointer<IpcIkev2InterfaceReplica> m_ikev2;
     QPointer<BoundedCallSocket> m_socket;
     bool m_nodeUsed = false;
+    quint64 m_connectionsMade = 0;
     // The serial numbers of calls made by ask, far from the replica's own
     // (counted from 1), so that no answer is taken for the other's.
     qint32 m_nextDirectSerial = kFirstDirectSerial;

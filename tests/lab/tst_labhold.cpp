@@ -19,7 +19,8 @@ const QString kHeldWords =
 const QString kHeldSaid = QStringLiteral("^item (homeStateText|killSwitchBannerText) .*text=") + kHeldWords + u'$';
 const QString kConnectedSaid = QStringLiteral("^item homeStateText .*text=Connected$");
 const QString kDisconnectedSaid = QStringLiteral("^item homeStateText .*text=Disconnected$");
-const QString kRestoringSaid = QStringLiteral("^item homeStateText .*text=Restoring the connection…$");
+const QString kRestoringWords = QStringLiteral("Restoring the connection…");
+const QString kRestoringSaid = QStringLiteral("^item homeStateText .*text=") + kRestoringWords + u'$';
 // What the window says of a kept session it could not check.
 const QString kSessionUncheckedWords = QStringLiteral("Your sign-in cannot be verified right now. Please try again or sign in with your password.");
 const QString kAllKinds = QStringLiteral("ICMP,TCP,UDP,DNS,IPv6,NAT64");
@@ -38,6 +39,11 @@ constexpr int kLossNoticedMs = 240000;
 constexpr int kTrafficCheckMs = 60000;
 // A try after the restore wait, and its connect.
 constexpr int kRestoredMs = 240000;
+// The longest from a tunnel process's kill, its server answering, to
+// Connected again: the first try comes at once, not after a budget.
+constexpr qint64 kTunnelRestoredMs = 5000;
+// The longest from a service started again to Connected again.
+constexpr qint64 kServiceRestoredMs = 10000;
 // A client started again: its first tries may meet what the killed one
 // left (the smart road's routes) and end with the attempt's budget before
 // one connects, so several tries fit.
@@ -240,6 +246,39 @@ class TestLabHold : public QObject
                             + recent(mark)));
     }
 
+    // While the window restores the connection it says only that: the block,
+    // that it restores, or Connected at last; never an attempt's failure or
+    // "try again" on the error line.
+    void verifyOnlyRestoringSaid(qsizetype from, qsizetype to, const QString &when)
+    {
+        static const QRegularExpression state(QStringLiteral("^item homeStateText .*text=(.*)$"));
+        static const QRegularExpression error(QStringLiteral("^item homeErrorLine .*text=(.+)$"));
+        const QStringList allowed { kHeldWords, kRestoringWords, QStringLiteral("Connected") };
+        const QStringList lines = window->lab->observedLines().mid(from, to - from);
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch said = state.match(line);
+            QVERIFY2(!said.hasMatch() || allowed.contains(said.captured(1)),
+                     qPrintable(when + QStringLiteral(": the window said ") + line));
+            QVERIFY2(!error.match(line).hasMatch(), qPrintable(when + QStringLiteral(": the window said ") + line));
+        }
+    }
+
+    // Connected again without a press within the figure, counted from the
+    // timer's start; only the restore's words on the way (see above).
+    void verifyRestoredWithin(qsizetype mark, const QElapsedTimer &since, qint64 limitMs, const QString &when)
+    {
+        QVERIFY2(window->waitForLine(kConnectedSaid, mark, kRestoredMs),
+                 qPrintable(when + QStringLiteral(": not connected again without a press\n") + recent(mark)));
+        const qint64 restoredMs = since.elapsed();
+        qInfo().noquote() << QStringLiteral("%1: Connected again %2 s later").arg(when).arg(double(restoredMs) / 1000, 0,
+                                                                                        'f', 1);
+        const qsizetype connected = window->observedIndex(QRegularExpression(kConnectedSaid), mark);
+        KY_ROW_STEP(verifyOnlyRestoringSaid(mark, connected + 1, when));
+        QVERIFY2(restoredMs <= limitMs, qPrintable(when + QStringLiteral(": Connected again only after %1 ms, not within "
+                                                                         "%2 ms\n").arg(restoredMs).arg(limitMs)
+                                                   + recent(mark)));
+    }
+
     // A lost server is judged by what comes back while the tunnel carries
     // traffic (an idle tunnel is never taken for a lost one): the lab's
     // traffic check goes through it, as a user's traffic would, until the
@@ -379,12 +418,18 @@ class TestLabHold : public QObject
             // The window's own disconnect closes the row.
             KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
-        case State::TunnelProcessKilled:
+        case State::TunnelProcessKilled: {
+            // The attempt that had the tunnel is over at once: the first try
+            // to restore it comes at once, the server answering.
+            QElapsedTimer sinceKill;
+            sinceKill.start();
             KY_ROW_STEP(labCommand(QStringLiteral("kill ") + process, QStringLiteral("kill: "), process + QStringLiteral(" (")));
             KY_ROW_STEP(verifyHeldIsSaid(mark, process + QStringLiteral(" killed")));
-            KY_ROW_STEP(verifyNothingLeaks(process + QStringLiteral(" killed")));
+            KY_ROW_STEP(verifyRestoredWithin(mark, sinceKill, kTunnelRestoredMs, process + QStringLiteral(" killed")));
+            KY_ROW_STEP(verifyNothingLeaks(process + QStringLiteral(" killed, connected again")));
             KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
+        }
         case State::ServerGoneAndBack:
         case State::ServerGone: {
             QElapsedTimer sinceStop;
@@ -395,7 +440,8 @@ class TestLabHold : public QObject
             KY_ROW_STEP(verifyLossIsNoticedWhileTrafficFlows(mark, sinceStop));
             KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("server gone")));
             if (State(state) == State::ServerGone) {
-                KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
+                // The block is said on every page; its disconnect there ends.
+                KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(true));
                 return;
             }
             const qsizetype returned = window->lab->observedCount();
@@ -418,11 +464,15 @@ class TestLabHold : public QObject
                                                                    QStringLiteral("service: ")); });
             KY_ROW_STEP(labCommand(QStringLiteral("service start"), QStringLiteral("service: "), QStringLiteral("started")));
             started.dismiss();
-            // No Connected over the dead tunnel: the window says the block.
+            QElapsedTimer sinceStart;
+            sinceStart.start();
+            // No Connected over the dead tunnel: the window says the block,
+            // and restores the connection through the new service at once.
             KY_ROW_STEP(verifyHeldIsSaid(mark, QStringLiteral("service started again")));
-            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("service started again")));
-            // The block is said on every page; its disconnect there ends.
-            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(killed));
+            KY_ROW_STEP(verifyRestoredWithin(mark, sinceStart, kServiceRestoredMs,
+                                             QStringLiteral("service started again")));
+            KY_ROW_STEP(verifyNothingLeaks(QStringLiteral("service started again, connected again")));
+            KY_ROW_STEP(disconnectAndVerifyTheNetworkOpens(false));
             return;
         }
         case State::ClientKilledSessionUnchecked:

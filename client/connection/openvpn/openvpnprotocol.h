@@ -78,6 +78,7 @@ public:
     ErrorCode start() override;
     void stop() override;
     bool isTeardownPending() const override { return m_shutdownPending; }
+    bool isStopping() const override { return m_stopping; }
     bool stopsAfterFailedStart() const override { return true; }
     bool flushesDnsItself() const override { return true; }
     // The only profile shape the service runs carries "redirect-gateway def1".

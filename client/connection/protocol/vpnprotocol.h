@@ -43,6 +43,8 @@ public:
     virtual void stopAfterServiceLoss() { stop(); }
     // True while an earlier stop still completes in the background.
     virtual bool isTeardownPending() const { return false; }
+    // True while a stop of this protocol runs (its waits let other calls in).
+    virtual bool isStopping() const { return false; }
     // True for protocols that undo their own service work: the connection then
     // stops them after a failed start and leaves DNS and routes to them.
     virtual bool stopsAfterFailedStart() const { return false; }

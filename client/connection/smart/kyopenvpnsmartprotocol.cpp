@@ -290,7 +290,10 @@ bool KyOpenVpnSmartProtocol::stopHalf(QSharedPointer<VpnProtocol> &half)
 {
     if (!half)
         return true;
-    half->stop();
+    if (m_serviceLost)
+        half->stopAfterServiceLoss();
+    else
+        half->stop();
     if (half->isTeardownPending())
         return false;
     half.reset();

@@ -58,6 +58,7 @@ public:
     void stop() override;
     void stopAfterServiceLoss() override;
     bool isTeardownPending() const override { return m_teardownPending; }
+    bool isStopping() const override { return m_stopping; }
     bool stopsAfterFailedStart() const override { return true; }
     bool flushesDnsItself() const override { return true; }
 

@@ -109,7 +109,11 @@ public:
 
     ErrorCode start() override;
     void stop() override;
+    // The service that ran tun2socks died, and tun2socks' own line with it:
+    // its end cannot be confirmed, so the stop does not wait for it.
+    void stopAfterServiceLoss() override;
     bool isTeardownPending() const override { return m_teardownPending; }
+    bool isStopping() const override { return m_stopping; }
     bool stopsAfterFailedStart() const override { return true; }
     bool flushesDnsItself() const override { return true; }
 
@@ -186,6 +190,7 @@ private:
     bool m_coreRequested = false;
     bool m_teardownPending = false;
     bool m_stopping = false;
+    bool m_serviceLost = false;
     bool m_cancelled = false;
     quint64 m_attempt = 0;
 };

@@ -94,13 +94,26 @@ void XrayProtocol::stop()
     m_stopping = false;
 }
 
+void XrayProtocol::stopAfterServiceLoss()
+{
+    m_serviceLost = true;
+    stop();
+}
+
 bool XrayProtocol::runStopStage(int stage, IpcInterfaceReplica *service)
 {
     if (stage == 0) {
         if (!m_processReplica)
             return true;
-        if (!m_processReplica->isReplicaValid())
+        if (!m_processReplica->isReplicaValid() && !m_serviceLost)
             return false;
+        if (!m_processReplica->isReplicaValid()) {
+            for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
+                disconnect(connection);
+            m_processConnections.clear();
+            m_processReplica.reset();
+            return true;
+        }
         if (!confirmShutdownStage(m_processReplica->stopAndConfirm(), QLatin1String(kStageNames[0])))
             return false;
         for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))

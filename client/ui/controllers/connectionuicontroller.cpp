@@ -64,6 +64,8 @@ ConnectionUiController::ConnectionUiController(ConnectionController *connectionC
             &ConnectionUiController::setKillSwitchHeld);
     connect(m_connectionController, &ConnectionController::heldBlockOwnerChanged, this,
             &ConnectionUiController::setHeldBlockAnotherUsers);
+    connect(m_connectionController, &ConnectionController::serviceReturned, this,
+            &ConnectionUiController::serviceReturned);
     connect(this, &ConnectionUiController::connectButtonClicked, this, &ConnectionUiController::toggleConnection,
             Qt::QueuedConnection);
     m_updateStartupPending = QCoreApplication::arguments().contains(kUpdateProofArgument);

@@ -38,6 +38,8 @@ class ConnectionUiController : public QObject
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY connectionStateChanged)
     Q_PROPERTY(bool isConnectionInProgress READ isConnectionInProgress NOTIFY connectionStateChanged)
     Q_PROPERTY(QString connectionStateText READ connectionStateText NOTIFY connectionStateChanged)
+    // The tunnel is being stopped: no connection is starting.
+    Q_PROPERTY(bool isDisconnecting READ isDisconnecting NOTIFY connectionStateChanged)
     // The service keeps the kill switch's block (after a loss the user did
     // not ask for it has no tunnel): the internet stays blocked until the
     // user connects or disconnects.
@@ -57,6 +59,7 @@ public:
     bool isConnected() const { return m_isConnected; }
     bool isConnectionInProgress() const { return m_isConnectionInProgress; }
     QString connectionStateText() const { return m_connectionStateText; }
+    bool isDisconnecting() const { return m_state == Vpn::ConnectionState::Disconnecting; }
     bool isKillSwitchHeld() const { return m_killSwitchHeld; }
     bool isHeldBlockAnotherUsers() const { return m_heldBlockAnotherUsers; }
 
@@ -109,6 +112,9 @@ signals:
     void connectionNotice(QString text);
     void killSwitchHeldChanged();
     void heldBlockOwnerChanged();
+    // The service answers again after it was lost or started again: a
+    // connection the window restores can be made at once.
+    void serviceReturned();
 
 public slots:
     QString kyPreference(const QString &key, const QString &fallback = QString()) const;

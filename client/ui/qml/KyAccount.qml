@@ -436,6 +436,8 @@ QtObject {
     // Whether the running end is the user's own disconnect, the only end
     // that lifts the kill switch's block; every other end keeps it.
     property bool kyEndByUser: false
+    // The running end goes on without the tunnel's stop confirmed.
+    property bool kyStopUnconfirmed: false
     property real kyPhaseDeadline: 0
     property bool kyDisconnectRetryReady: false
     property bool kyActionCancelled: false
@@ -937,8 +939,11 @@ QtObject {
     }
 
     function kyEndTunnel(action, byUser) {
-        if (byUser)
+        if (byUser) {
             kyForgetHeldProfile()
+            kyConnectFlow.kyRestoreUnderway = false
+            kyConnectFlow.kyRestoreAtOnce = false
+        }
         kySwitchFlow.kyStopping(action)
         if (action !== "switch" && action !== "traffic" && action !== "protocol") {
             kySwitchDeadline = 0
@@ -955,6 +960,7 @@ QtObject {
             return
         }
         kyEndByUser = byUser
+        kyStopUnconfirmed = false
         if (action === "logout") {
             connection.kyAllowConnection(false)
             kyCloseTunnel()
@@ -988,11 +994,15 @@ QtObject {
         return action === "logout" || !(kyKeepSession && kySavedSession)
     }
 
-    function kyFinishStop() {
+    // `unconfirmed`: the action goes on although the tunnel's stop is not
+    // confirmed (see kyStopUnconfirmed).
+    function kyFinishStop(unconfirmed) {
         let action = kyEndAction
         if (action.length === 0)
             return
-        if (kyTunnelActive())
+        if (unconfirmed === true)
+            kyStopUnconfirmed = true
+        if (kyTunnelActive() && !kyStopUnconfirmed)
             return
         if (action !== "quit" && (kyImporting || kyValidating))
             return
@@ -1022,6 +1032,7 @@ QtObject {
         }
         kyEndAction = ""
         kyEndByUser = false
+        kyStopUnconfirmed = false
         kyDisconnectRetryReady = false
         kyPhase = "idle"
         kyMessage = KyRules.texts.disconnected

@@ -41,6 +41,14 @@ QtObject {
     // attempt is not the user's, and its end changes none of the user's
     // choices.
     property bool kyResuming: false
+    // A connection went down without the user's asking (its tunnel ended, a
+    // loss was judged, the service was lost): until it is up again or the
+    // user acts, the window restores it and says only that, never the end
+    // of an attempt on the way.
+    property bool kyRestoreUnderway: false
+    // The next try to restore comes at once: the first after such an end,
+    // or after the service's return.
+    property bool kyRestoreAtOnce: false
     property real kyNativeStartAt: 0
     property bool kyWasConnected: false
     property real kyConnectedAt: 0
@@ -89,6 +97,7 @@ QtObject {
         function onKyTrayConnectRequested() { road.kyTrayConnect() }
         function onKyTrayDisconnectRequested() { road.account.kyUserStop("cancel") }
         function onKyTrayQuitRequested() { road.kyTrayQuit() }
+        function onServiceReturned() { road.kyServiceReturned() }
     }
 
     property Connections kyImportWatch: Connections {
@@ -129,6 +138,11 @@ QtObject {
 
     function kyConnecting() {
         return connection.isConnectionInProgress === true
+    }
+
+    // A tunnel starting, not one being stopped.
+    function kyNativeStarting() {
+        return connection.isConnectionInProgress === true && connection.isDisconnecting !== true
     }
 
     function kyBusy() {
@@ -279,6 +293,8 @@ QtObject {
             return
         }
         kyResuming = false
+        kyRestoreUnderway = false
+        kyRestoreAtOnce = false
         const fallbackOrigin = switching.kyTcpFallbackQueued ? switching.kyTcpFallbackOriginAt : 0
         // The queued fallback becomes this attempt.
         switching.kyTcpFallbackQueued = false
@@ -812,7 +828,11 @@ QtObject {
         // restored keeps the transport the user chose.
         const resuming = kyResuming
         kyResuming = false
-        if (!resuming && KySwitch.fallsBackOn(kyMode(), phase, code) && switching.kyFallbackToTcp()) {
+        // The end of a try to restore, or of a connection that went down by
+        // itself: the window restores it and says that, not this end.
+        const quiet = kyRestoreUnderway || (resuming && connection.killSwitchHeld === true)
+        if (!resuming && !kyRestoreUnderway && KySwitch.fallsBackOn(kyMode(), phase, code)
+                && switching.kyFallbackToTcp()) {
             switching.kyTcpFallbackCause = message
             kyRecordFailure(phase, code)
             return
@@ -832,20 +852,23 @@ QtObject {
         account.kyActionCancelled = true
         kyRecordFailure(phase, code)
         kyTiming = { active: false, start: 0, phase: "", phaseStart: 0, phases: {} }
-        account.kySetError(message)
-        kyConnectionFailureBanner = message
+        if (!quiet) {
+            account.kySetError(message)
+            kyConnectionFailureBanner = message
+        }
         account.kyAbort(false)
         connection.kyAllowConnection(false)
         account.kyPhaseDeadline = 0
-        if (kyConnected() || kyConnecting()) {
+        // A tunnel already being stopped is no tunnel to wait for.
+        if (kyConnected() || kyNativeStarting()) {
             account.kyEndAction = armed ? "node-recovery" : "cancel"
             account.kyEndByUser = false
             account.kyDisconnectRetryReady = false
-            kySetPhase("stopping", KyConnectRules.texts.stoppingAfterFailure)
+            kySetPhase("stopping", quiet ? KyConnectRules.texts.resuming : KyConnectRules.texts.stoppingAfterFailure)
             account.kyPhaseDeadline = kyNow() + KyConnectRules.failureStopMs
             clock.after(0, kySync)
         } else {
-            kySetPhase("idle", KyConnectRules.texts.notConnected)
+            kySetPhase("idle", quiet ? KyConnectRules.texts.resuming : KyConnectRules.texts.notConnected)
         }
         // A failure is no disconnect of the user's: the kill switch's block
         // stays, and the window goes on restoring the connection.
@@ -877,6 +900,9 @@ QtObject {
         code = Number(code)
         if (!isFinite(code) || code === 0)
             return
+        // The connection that was up ended with this error (its tunnel or
+        // its service gone): an end nobody asked for.
+        kyNoteUnaskedEnd()
         const failure = KyConnectRules.nativeErrorFailure(code)
         kyFail(failure.message, failure.code)
     }
@@ -915,7 +941,25 @@ QtObject {
     // ---- The native state ----
 
     function kyRetrying() {
-        return kyResuming && account.kyPhase === "connecting"
+        return kyRestoreUnderway || (kyResuming && account.kyPhase === "connecting")
+    }
+
+    // A connection that was up went down without the user's or the window's
+    // asking: the attempt that had it is over at once, and the first try to
+    // restore it comes at once once the tunnel is down.
+    function kyNoteUnaskedEnd() {
+        if (!kyWasConnected)
+            return
+        kyLeaveConnection()
+        kyRestoreUnderway = true
+        kyRestoreAtOnce = true
+        kyClearConnectionFailureBanner()
+        if (account.kyPhase === "idle")
+            account.kyMessage = KyConnectRules.texts.resuming
+        // The window's own stop, which keeps the block: the connection then
+        // learns that the block holds, whatever the tunnel's end reported.
+        connection.stopTunnel()
+        kyRestoreSoon()
     }
 
     function kyLeaveConnection() {
@@ -948,6 +992,15 @@ QtObject {
             kySyncConnected()
             return
         }
+        if (connecting && connection.isDisconnecting === true
+                && (account.kyPhase === "idle" || !kyNativeStartObserved)) {
+            // A tunnel being stopped is no start: one that was up ends by
+            // itself (or by the window's stop after a failure), and before
+            // an attempt's own start it is the replaced tunnel going down.
+            if (account.kyPhase === "idle")
+                kyNoteUnaskedEnd()
+            return
+        }
         if (connecting) {
             if (!kyNativeStartObserved || account.kyPhase === "idle")
                 kyNativeStartAt = kyNow()
@@ -971,6 +1024,8 @@ QtObject {
         if (account.kyPhase === "connecting" && !switching.kyProtocolChecking)
             account.kySwitchDeadline = 0
         kyResuming = false
+        kyRestoreUnderway = false
+        kyRestoreAtOnce = false
         kyRestoreTries = 0
         switching.kyFinishNodeRecoveryNotice()
         if (kyMode() === "tcp" && switching.kyTcpFallbackOriginAt > 0) {
@@ -1003,7 +1058,7 @@ QtObject {
         const wasConnected = kyWasConnected
         if (!wasConnected && account.kyPhase !== "connecting")
             return
-        kyLeaveConnection()
+        kyNoteUnaskedEnd()
         // Before the native start: the replaced protocol going down.
         if (!wasConnected && !kyNativeStartObserved)
             return
@@ -1023,6 +1078,22 @@ QtObject {
         if (account.kyPhase === "connecting" && kyNativeStartObserved)
             return
         account.kyPhaseDeadline = 0
+        if (account.kyEndAction === "cancel" && !account.kyEndByUser && kyRestoreUnderway) {
+            // The window's own stop of a connection it restores: the block
+            // holds whatever that stop left, and the next try stops it first.
+            account.kyEndAction = ""
+            kySetPhase("idle", KyConnectRules.texts.resuming)
+            clock.after(0, kyScheduleRestore)
+            return
+        }
+        if (account.kyEndAction === "logout" && account.kyEndByUser) {
+            // The user's sign-out: the session is gone from the store and the
+            // disconnect asked for lifts the block; a tunnel whose stop is
+            // not confirmed (its service died under it) keeps no account
+            // signed in.
+            account.kyFinishStop(true)
+            return
+        }
         if (account.kyEndAction.length > 0) {
             account.kyFailureCode = "DISCONNECT_RECOVERY_TIMEOUT"
             kyStopFailureBanner = KyRules.texts.stopUnconfirmed
@@ -1056,7 +1127,8 @@ QtObject {
                                                            || connection.isConnectionInProgress === true
                                                            || account.kyPhase !== "idle")
     // ... and nothing runs: the main button is the disconnect that lifts it.
-    readonly property bool kyKillSwitchHolds: kyBlockHeld && connection.isConnectionInProgress !== true
+    readonly property bool kyKillSwitchHolds: kyBlockHeld && (connection.isConnectionInProgress !== true
+                                                              || connection.isDisconnecting === true)
                                               && account.kyPhase === "idle" && account.kyEndAction.length === 0
 
     // The user's disconnect of a kept block, from wherever the window says
@@ -1095,7 +1167,28 @@ QtObject {
             return
         }
         if (kyRestoreTimer === 0)
-            kyRestoreTimer = clock.after(KyConnectRules.restoreDelayMs(kyRestoreTries, kyRestoreDelays()), kyRestoreNow)
+            kyRestoreTimer = clock.after(kyRestoreAtOnce ? KyConnectRules.firstRestoreDelayMs
+                                                         : KyConnectRules.restoreDelayMs(kyRestoreTries,
+                                                                                         kyRestoreDelays()),
+                                         kyRestoreNow)
+    }
+
+    // The next try comes at once, also when a longer wait was running.
+    function kyRestoreSoon() {
+        kyRestoreAtOnce = true
+        if (kyRestoreTimer !== 0)
+            clock.cancel(kyRestoreTimer)
+        kyRestoreTimer = 0
+        kyScheduleRestore()
+    }
+
+    // The service answers again (started again, or back): a try waiting
+    // for it comes at once, and the waits start over.
+    function kyServiceReturned() {
+        if (!account || !clock)
+            return
+        kyRestoreTries = 0
+        kyRestoreSoon()
     }
 
     // The profile imported for the connection that went down is still the
@@ -1139,8 +1232,12 @@ QtObject {
         kyRestoreTimer = 0
         if (!kyRestoreWanted)
             return
-        kyRestoreTries += 1
+        if (kyRestoreAtOnce)
+            kyRestoreAtOnce = false
+        else
+            kyRestoreTries += 1
         if (kyLastProfileKept()) {
+            kyRestoreUnderway = true
             kyReopen()
             return
         }
@@ -1148,6 +1245,7 @@ QtObject {
         if (!account.kyAuthenticated)
             return
         kyConnect()
+        kyRestoreUnderway = true
         if (account.kyPhase === "idle") {
             // Refused for now (a list still loading): later again.
             kyScheduleRestore()

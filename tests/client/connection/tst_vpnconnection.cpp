@@ -50,9 +50,12 @@ class VanishingService : public ConnectionService
 public:
     bool answers = true;
     bool held = false;
+    // A new number once the service was started again.
+    quint64 connection = 1;
     QStringList calls;
 
     bool isReachable() override { return answers; }
+    quint64 serviceConnection() override { return connection; }
     bool flushDns() override { return answers; }
     bool clearSavedRoutes() override { return answers; }
     bool refreshKillSwitch(bool) override { return answers; }
@@ -106,6 +109,23 @@ class TestVpnConnection : public QObject
         QStringList calls = serviceCalls(*m_service);
         calls.removeLast();
         return calls;
+    }
+
+    // A tunnel whose service died under it: ended, its teardown never
+    // confirmed. Null when it did not get there.
+    QPointer<FakeProtocol> loseTheServiceUnderATunnel(ConnectionRig &rig, const std::shared_ptr<VanishingService> &service)
+    {
+        rig.vpn.setService(service);
+        rig.connect();
+        if (!rig.current())
+            return {};
+        rig.current()->setConnectionState(Vpn::Connected);
+        service->answers = false;
+        runServiceWatch(rig);
+        if (rig.vpn.connectionState() != Vpn::Error)
+            return {};
+        rig.current()->teardownPending = true;
+        return rig.current();
     }
 
     // A connection that came up on a protocol that flushes nothing itself.
@@ -533,13 +553,15 @@ private slots:
         rig.vpn.stopTunnel();
         QVERIFY(!service->calls.contains("releaseKillSwitch"));
 
+        // Its last stop has returned: nothing is left to wait for.
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
         service->answers = true;
         runServiceWatch(rig);
         QCOMPARE(held.count(), 1);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
         rig.vpn.disconnectByUser();
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
-        old->setConnectionState(Vpn::Disconnected);
-        QTRY_COMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QVERIFY(old);
         // The dead tunnel's IPv6 block goes with the user's disconnect too.
         QCOMPARE(service->calls, QStringList({ "releaseKillSwitch", "restoreIpv6Routing" }));
         QCOMPARE(held.count(), 2);
@@ -550,50 +572,121 @@ private slots:
                              [](const auto &call) { return call.delayMs == VpnConnection::kServiceWatchMs; }));
     }
 
-    // The last stop of a dead service's tunnel may still run while the
-    // next requests come in (its waits let them in): the user's disconnect
-    // and a new connection wait until that stop ended (or its longest
-    // wait), never starting beside it.
-    void aNewTunnelWaitsForTheStopOfADeadServicesTunnel_data()
+    // A service lost and started again, whether or not the watch looked
+    // while it was away (it may come back within one wait), ends the tunnel
+    // it ran (its tunnel processes ended with it) with the block kept, and
+    // says once that the service is back, so that the window restores the
+    // connection at once; that connection does not wait for the dead
+    // tunnel's teardown, which no service can confirm any more.
+    void aServiceStartedAgainIsSeenAndItsTunnelIsOver_data()
     {
-        QTest::addColumn<bool>("stopEnds");
-        QTest::newRow("the stop ends") << true;
-        QTest::newRow("the stop never ends") << false;
+        QTest::addColumn<bool>("awayForALook");
+        QTest::newRow("started again between two looks") << false;
+        QTest::newRow("away for a look, then started again") << true;
     }
-    void aNewTunnelWaitsForTheStopOfADeadServicesTunnel()
+    void aServiceStartedAgainIsSeenAndItsTunnelIsOver()
     {
-        QFETCH(bool, stopEnds);
+        QFETCH(bool, awayForALook);
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
         rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
         connectAndComeUp(rig);
-        service->answers = false;
+        QSignalSpy returned(&rig.vpn, &VpnConnection::serviceReturned);
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+
+        if (awayForALook) {
+            service->answers = false;
+            runServiceWatch(rig);
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        }
+        service->answers = true;
+        service->held = true;
+        ++service->connection;
         runServiceWatch(rig);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        QCOMPARE(rig.vpn.lastError(), ErrorCode::CorvelServiceNotRunning);
+        QCOMPARE(returned.count(), 1);
+        runServiceWatch(rig);
+        QCOMPARE(returned.count(), 1);
+
         const QPointer<FakeProtocol> old = rig.current();
         old->teardownPending = true;
-        service->answers = true;
-        rig.vpn.disconnectByUser();
-        // Until that stop ended, which still ends what it can reach.
-        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
-
         rig.connect();
-        QCOMPARE(rig.factoryCalls.size(), 1);
+        QCOMPARE(rig.factoryCalls.size(), 2);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
-        if (stopEnds) {
-            old->setConnectionState(Vpn::Disconnected);
-        } else {
-            const auto longest = std::find_if(rig.delayed.cbegin(), rig.delayed.cend(), [](const auto &call) {
-                return call.delayMs == VpnConnection::kRetiredStopWaitMs;
-            });
-            QVERIFY(longest != rig.delayed.cend());
-            longest->call();
-        }
-        QTRY_COMPARE(rig.factoryCalls.size(), 2);
+        QVERIFY(old);
+        rig.current()->setConnectionState(Vpn::Connected);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+        // The new tunnel is followed from the connection it runs on.
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+        QCOMPARE(returned.count(), 1);
+    }
+
+    // The last stop of a dead service's tunnel may still run while the
+    // next requests come in (its waits let them in): a new connection asked
+    // meanwhile waits until that stop returned (or its longest wait passed),
+    // never starting beside it; once it returned nothing is left to wait for.
+    void aNewTunnelWaitsForTheStopOfADeadServicesTunnel_data()
+    {
+        QTest::addColumn<bool>("stopReturns");
+        QTest::newRow("the stop returns") << true;
+        QTest::newRow("its longest wait passes first") << false;
+    }
+    void aNewTunnelWaitsForTheStopOfADeadServicesTunnel()
+    {
+        QFETCH(bool, stopReturns);
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        const QPointer<FakeProtocol> old = loseTheServiceUnderATunnel(rig, service);
+        QVERIFY(old);
+        service->answers = true;
+        bool inStop = false;
+        qsizetype madeDuringTheStop = -1;
+        old->onStop = [&](FakeProtocol &) {
+            if (std::exchange(inStop, true))
+                return;
+            // Let in by the stop's waits: the window's stop, then a new connection.
+            rig.vpn.stopTunnel();
+            rig.connect();
+            if (!stopReturns) {
+                const auto longest = std::find_if(rig.delayed.cbegin(), rig.delayed.cend(), [](const auto &call) {
+                    return call.delayMs == VpnConnection::kRetiredStopWaitMs;
+                });
+                if (longest != rig.delayed.cend())
+                    longest->call();
+            }
+            madeDuringTheStop = rig.factoryCalls.size();
+        };
+        rig.vpn.disconnectByUser();
+        QCOMPARE(madeDuringTheStop, stopReturns ? 1 : 2);
+        QCOMPARE(rig.factoryCalls.size(), 2);
         // Kept, not destroyed: its stop may still be on the stack.
         QVERIFY(old);
         rig.current()->setConnectionState(Vpn::Connected);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
+    }
+
+    // A dead service's tunnel whose own stop still runs (it ended itself,
+    // and that stop's waits let the next connection in) is retired, and the
+    // new tunnel starts once that stop reported its end, never beside it.
+    void aNewTunnelWaitsForADeadServicesTunnelStillStoppingItself()
+    {
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        const QPointer<FakeProtocol> old = loseTheServiceUnderATunnel(rig, service);
+        QVERIFY(old);
+        old->stopping = true;
+        service->answers = true;
+        rig.connect();
+        QCOMPARE(rig.factoryCalls.size(), 1);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+        old->stopping = false;
+        emit old->protocolError(ErrorCode::CorvelServiceConnectionFailed);
+        QTRY_COMPARE(rig.factoryCalls.size(), 2);
+        QVERIFY(old);
     }
 
     // A window that starts while the service is away learns of the block it

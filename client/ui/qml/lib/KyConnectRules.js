@@ -387,6 +387,10 @@ function nativeErrorFailure(code) {
 // while the kill switch's block is kept: longer after each failed try, at
 // most half a minute.
 var restoreDelaysMs = [2000, 5000, 10000, 20000, 30000];
+// The first try after a connection went down without the user's asking (its
+// tunnel ended, a loss was judged, the service was lost or came back) comes
+// at once, before those waits: the attempt that ended is over.
+var firstRestoreDelayMs = 250;
 
 function restoreDelayMs(tries, delays) {
     var list = delays && delays.length > 0 ? delays : restoreDelaysMs;

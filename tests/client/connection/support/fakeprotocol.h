@@ -24,6 +24,8 @@ public:
     Step onStart;
     std::function<void(FakeProtocol &)> onStop;
     bool teardownPending = false;
+    // A stop of its own still under way (as one that ended the tunnel itself).
+    bool stopping = false;
     bool cleansUpItself = false;
     bool halfDefaultRoutes = false;
     bool flushesDnsOnItsOwn = false;
@@ -37,6 +39,7 @@ public:
             onStop(*this);
     }
     bool isTeardownPending() const override { return teardownPending; }
+    bool isStopping() const override { return stopping; }
     bool stopsAfterFailedStart() const override { return cleansUpItself; }
     bool addsHalfDefaultRoutes() const override { return halfDefaultRoutes; }
     bool flushesDnsItself() const override { return flushesDnsOnItsOwn; }

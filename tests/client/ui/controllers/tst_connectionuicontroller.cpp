@@ -442,7 +442,8 @@ private slots:
         for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
             properties << QString::fromLatin1(meta.property(i).name());
         QCOMPARE(properties, (QStringList{"kyUpdateStartupPending", "isConnected", "isConnectionInProgress",
-                                          "connectionStateText", "killSwitchHeld", "heldBlockAnotherUsers"}));
+                                          "connectionStateText", "isDisconnecting", "killSwitchHeld",
+                                          "heldBlockAnotherUsers"}));
 
         QStringList methods;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
@@ -456,6 +457,7 @@ private slots:
             "connectButtonClicked()", "preparingConfig()",
             "prepareConfig()", "unsupportedConnectDrawerRequested()", "noInstalledContainers()",
             "connectionNotice(QString)", "killSwitchHeldChanged()", "heldBlockOwnerChanged()",
+            "serviceReturned()",
             // slots
             "kyPreference(QString,QString)", "kyPreference(QString)", "kyCreateRequestId()",
             "kyStorePreference(QString,QString)", "kyAllowConnection(bool)", "kyBootMilliseconds()",

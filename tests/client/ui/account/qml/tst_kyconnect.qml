@@ -435,8 +435,71 @@ TestCase {
 
     function nativeState(connecting, connected) {
         mocks.connection.isConnectionInProgress = connecting
+        mocks.connection.isDisconnecting = false
         mocks.connection.isConnected = connected
         mocks.connection.connectionStateChanged()
+    }
+
+    // What the connection reports, by name: "up", "starting", "stopping"
+    // (its tunnel being stopped), "down", "e<code>" (it ends in that error,
+    // reported before the state, as the controller does), "returned" (the
+    // service answers again) and "tick <ms>" of the clock.
+    function nativeEvent(event) {
+        if (event === "up") {
+            nativeState(false, true)
+        } else if (event === "starting") {
+            nativeState(true, false)
+        } else if (event === "down") {
+            nativeState(false, false)
+        } else if (event === "stopping") {
+            mocks.connection.isConnected = false
+            mocks.connection.isConnectionInProgress = true
+            mocks.connection.isDisconnecting = true
+            mocks.connection.connectionStateChanged()
+        } else if (event === "returned") {
+            mocks.connection.serviceReturned()
+        } else if (event.indexOf("tick ") === 0) {
+            mocks.clock.advance(Number(event.substring(5)))
+        } else {
+            mocks.connection.isConnected = false
+            mocks.connection.isConnectionInProgress = false
+            mocks.connection.isDisconnecting = false
+            mocks.connection.connectionErrorOccurred(Number(event.substring(1)))
+            mocks.connection.connectionStateChanged()
+        }
+    }
+
+    // Runs the events, noting every line and error the window shows on the way.
+    function runNativeEvents(road, events, seen) {
+        const note = function() {
+            seen.lines.push(road.kyStateLine)
+            if (shell.kyError.length > 0)
+                seen.errors.push(shell.kyError)
+        }
+        for (let i = 0; i < events.length; ++i) {
+            nativeEvent(events[i])
+            note()
+            mocks.clock.advance(0)
+            note()
+        }
+    }
+
+    // Only the words of a connection being restored under the block.
+    function verifyOnlyRestoringSaid(seen) {
+        compare(seen.errors, [])
+        for (let i = 0; i < seen.lines.length; ++i)
+            verify([KyConnectRules.texts.resuming, KyConnectRules.texts.killSwitchHeld].indexOf(seen.lines[i]) >= 0,
+                   "said: " + seen.lines[i])
+    }
+
+    // The clock's milliseconds until the next open, in steps of 10, up to the limit.
+    function msUntilOpened(limitMs) {
+        for (let spent = 0; spent <= limitMs; spent += 10) {
+            if (mocks.connection.calls.indexOf("openConnection") >= 0)
+                return spent
+            mocks.clock.advance(10)
+        }
+        return -1
     }
 
     function failedWith(account, code) {
@@ -789,8 +852,9 @@ TestCase {
               error: KyConnectRules.texts.serviceNotRunning },
             { tag: "error 104", events: ["e104"], code: "TUNNEL_104", phase: "idle",
               error: "连接失败（104），请换一个地区或连接方式。" },
+            // Restored by the window, which says only that.
             { tag: "connected then dropped", events: ["connecting", "up", "down"], code: "TUNNEL_DISCONNECTED",
-              phase: "idle", error: "连接已断开，点击连接可重试。" }
+              phase: "idle", error: "" }
         ]
     }
 
@@ -897,8 +961,9 @@ TestCase {
         verify(road.kyBlockHeld)
         compare(road.kyStateLine, KyConnectRules.texts.killSwitchHeld)
 
-        for (let tries = 0; tries < KyConnectRules.restoreDelaysMs.length + 1; ++tries) {
-            const waitMs = KyConnectRules.restoreDelayMs(tries)
+        // The first try at once, then each wait longer.
+        for (let tries = -1; tries < KyConnectRules.restoreDelaysMs.length + 1; ++tries) {
+            const waitMs = tries < 0 ? KyConnectRules.firstRestoreDelayMs : KyConnectRules.restoreDelayMs(tries)
             const asked = harness.requests().length
             mocks.connection.calls = []
             mocks.clock.advance(waitMs - 1)
@@ -946,6 +1011,89 @@ TestCase {
         compare(account.kyPhase, "idle")
         compare(mocks.connection.calls.indexOf("openConnection"), -1)
         compare(road.kyStateLine, "已断开连接")
+    }
+
+    // An end nobody asked for of a connection that was up, as each road's
+    // connection reports it (a tunnel process ended, a loss judged, the
+    // service lost or started again, a stop the dead service never
+    // confirms): the attempt that had it is over at once, with no failure
+    // said and no budget of its own run out, and the first try to restore
+    // it comes within a second.
+    function test_anUnaskedEndIsOverAtOnce_data() {
+        return [
+            { tag: "OpenVPN ended", events: ["stopping", "down", "e701", "stopping", "down"] },
+            { tag: "tun2socks ended", events: ["stopping", "down", "e804", "stopping", "down"] },
+            { tag: "the proxy core ended", events: ["stopping", "down", "e805", "stopping", "down"] },
+            { tag: "a loss judged, no error", events: ["stopping", "down", "stopping", "down"] },
+            { tag: "dropped at once", events: ["down", "stopping", "down"] },
+            { tag: "the service lost", events: ["e103", "stopping"] },
+            { tag: "the service lost, its stop never confirmed", events: ["stopping"] },
+            { tag: "the service started again", events: ["stopping", "tick 5000", "returned"] }
+        ]
+    }
+
+    function test_anUnaskedEndIsOverAtOnce(row) {
+        const account = connectedAccount()
+        const road = account.kyConnectFlow
+        nativeState(true, false)
+        nativeState(false, true)
+        compare(road.kyStateLine, "已连接")
+        mocks.connection.killSwitchHeld = true
+        const seen = { lines: [], errors: [] }
+        runNativeEvents(road, row.events, seen)
+        verifyOnlyRestoringSaid(seen)
+        compare(mocks.connection.calls.indexOf("disconnectByUser"), -1)
+        const waited = msUntilOpened(2000)
+        verify(waited >= 0 && waited <= 1000, "the first try came after " + waited + " ms")
+        compare(account.kyPhase, "connecting")
+        compare(road.kyStateLine, KyConnectRules.texts.resuming)
+        compare(shell.kyError, "")
+        nativeState(true, false)
+        nativeState(false, true)
+        compare(road.kyStateLine, "已连接")
+        compare(road.kyRestoreTries, 0)
+    }
+
+    // While the window restores a connection under the block it says only
+    // that: a try that ends (no server, its tunnel gone, its own time out,
+    // the service not running) says no failure and no "try again" while the
+    // next try is coming; the next try waits the growing wait, and comes at
+    // once when the service answers again.
+    function test_theHeldStateSaysOnlyThatItRestores_data() {
+        return [
+            { tag: "a try finds no server", attempt: ["starting", "e805", "down"], nextMs: 2000 },
+            { tag: "a try's tunnel ends", attempt: ["starting", "stopping", "down", "e804"], nextMs: 2000 },
+            { tag: "a try's own time runs out", attempt: ["starting", "tick 90000", "down"], nextMs: 2000 },
+            { tag: "a try refused, the service not running", attempt: ["e103"], nextMs: 2000 },
+            { tag: "the service returns while the next try waits", attempt: ["e103", "tick 1000", "returned"],
+              nextMs: KyConnectRules.firstRestoreDelayMs }
+        ]
+    }
+
+    function test_theHeldStateSaysOnlyThatItRestores(row) {
+        const account = connectedAccount()
+        const road = account.kyConnectFlow
+        nativeState(true, false)
+        nativeState(false, true)
+        mocks.connection.killSwitchHeld = true
+        const seen = { lines: [], errors: [] }
+        runNativeEvents(road, ["down"], seen)
+        mocks.connection.calls = []
+        verify(msUntilOpened(1000) >= 0)
+        compare(account.kyPhase, "connecting")
+        mocks.connection.calls = []
+        runNativeEvents(road, row.attempt, seen)
+        verifyOnlyRestoringSaid(seen)
+        compare(account.kyPhase, "idle")
+        verify(road.kyKillSwitchHolds)
+        compare(mocks.connection.calls.indexOf("disconnectByUser"), -1)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
+        mocks.clock.advance(row.nextMs - 1)
+        compare(mocks.connection.calls.indexOf("openConnection"), -1, "the next try came early")
+        mocks.clock.advance(1)
+        verify(mocks.connection.calls.indexOf("openConnection") >= 0, "no next try")
+        compare(road.kyStateLine, KyConnectRules.texts.resuming)
+        compare(shell.kyError, "")
     }
 
     // Without the profile of the connection that went down (a window
@@ -1272,6 +1420,38 @@ TestCase {
         compare(mocks.connection.stored.heldProfile === "", row.forgotten)
         if (row.end === "logout")
             compare(account.kyOwnedProfiles, [])
+    }
+
+    // The user's sign-out in a held state signs out, also when the tunnel's
+    // stop is never confirmed (the service that ran it died): the block goes
+    // with the user's disconnect, and the account with it.
+    function test_signOutInAHeldStateSignsOut_data() {
+        return [
+            { tag: "the stop ends", stop: ["stopping", "down"] },
+            { tag: "the stop is never confirmed", stop: ["stopping"] }
+        ]
+    }
+
+    function test_signOutInAHeldStateSignsOut(row) {
+        const account = connectedAccount()
+        const road = account.kyConnectFlow
+        nativeState(true, false)
+        nativeState(false, true)
+        mocks.connection.killSwitchHeld = true
+        nativeEvent("stopping")
+        mocks.clock.advance(0)
+        verify(road.kyKillSwitchHolds)
+        BackendStubs.script("api", "POST", "/api/logout", harness.reply({}))
+        mocks.connection.calls = []
+        account.kyUserStop("logout")
+        for (let i = 0; i < row.stop.length; ++i)
+            nativeEvent(row.stop[i])
+        drive(account, function() { return !account.kyAuthenticated }, KyRules.stopBudgetMs + 2000)
+        compare(mocks.connection.calls.indexOf("stopTunnel"), -1)
+        verify(mocks.connection.calls.indexOf("disconnectByUser") >= 0)
+        verify(mocks.connection.calls.indexOf("kyClearSession") >= 0)
+        compare(account.kyEndAction, "")
+        compare(mocks.connection.calls.indexOf("openConnection"), -1)
     }
 
     // Signed out (a restarted window before its sign-in) the block is said
@@ -1649,7 +1829,6 @@ TestCase {
     // native banner during the retry waits for the road's own.
     function test_retryNeverBesideAGiveUp() {
         const account = connectedAccount()
-        nativeState(false, true)
         mocks.connection.connectionErrorOccurred(805)
         nativeState(false, false)
         mocks.clock.advance(0)

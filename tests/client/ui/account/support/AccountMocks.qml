@@ -35,6 +35,7 @@ QtObject {
         property int requestIds: 0
         property bool isConnected: false
         property bool isConnectionInProgress: false
+        property bool isDisconnecting: false
         property bool killSwitchHeld: false
         property bool heldBlockAnotherUsers: false
         property string connectionStateText: "Connect"
@@ -50,6 +51,7 @@ QtObject {
         signal kyPublicInformationReady(string id, bool ok, string text)
         signal unsupportedConnectDrawerRequested()
         signal noInstalledContainers()
+        signal serviceReturned()
         function kyBootMilliseconds() { return mocks.clock ? mocks.clock.bootMs() : 0 }
         function kyCreateRequestId() {
             requestIds += 1
@@ -332,6 +334,7 @@ QtObject {
         connection.requestIds = 0
         connection.isConnected = false
         connection.isConnectionInProgress = false
+        connection.isDisconnecting = false
         connection.killSwitchHeld = false
         connection.heldBlockAnotherUsers = false
         connection.kyUpdateStartupPending = false
