@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>أحد خوادم DNS لهذا الاتصال ليس عنوانًا يصلح لخادم DNS (عنوان IPv4 غير 0.0.0.0 أو عنوان الاسترجاع أو البث المتعدد أو المحجوز). صحّح خوادم DNS في الإعدادات</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>السطر %1: يرفض OpenVPN &quot;%2&quot; إلى جانب مفتاح آخر لقناة التحكم (&quot;tls-auth&quot; و&quot;tls-crypt&quot; و&quot;tls-crypt-v2&quot; يستبعد كل منها الآخر).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>تحتوي هذه الإعدادات على إعداد OpenVPN. قد تتضمن إعدادات OpenVPN نصوصًا برمجية ضارة، لذا لا تضفها إلا إذا كنت تثق تمامًا بمزوّدها. </translation>
     </message>

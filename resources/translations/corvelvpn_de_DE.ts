@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Ein DNS-Server dieser Verbindung hat keine Adresse, die ein DNS-Server haben kann (eine IPv4-Adresse außer 0.0.0.0, Loopback, Multicast oder reserviert). Korrigieren Sie die DNS-Server in den Einstellungen</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>Zeile %1: OpenVPN lehnt „%2“ neben einem anderen Schlüssel des Steuerkanals ab („tls-auth“, „tls-crypt“ und „tls-crypt-v2“ schließen einander aus).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Diese Konfiguration enthält eine OpenVPN-Einrichtung. OpenVPN-Konfigurationen können schädliche Skripte enthalten; füge sie nur hinzu, wenn du dem Anbieter voll vertraust. </translation>
     </message>

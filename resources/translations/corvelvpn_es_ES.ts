@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Un servidor DNS de esta conexión no tiene una dirección válida para un servidor DNS (una dirección IPv4 distinta de 0.0.0.0, loopback, multidifusión o reservada). Corrija los servidores DNS en la configuración</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>línea %1: OpenVPN rechaza «%2» junto a otra clave del canal de control («tls-auth», «tls-crypt» y «tls-crypt-v2» se excluyen entre sí).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Esta configuración contiene ajustes de OpenVPN. Las configuraciones de OpenVPN pueden incluir scripts maliciosos, así que añádela solo si confías plenamente en quien la proporciona. </translation>
     </message>

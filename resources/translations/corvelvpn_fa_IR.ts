@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>یکی از سرورهای DNS این اتصال نشانی‌ای نیست که یک سرور DNS بتواند داشته باشد (نشانی IPv4 به‌جز 0.0.0.0، loopback، چندپخشی یا رزروشده). سرورهای DNS را در تنظیمات اصلاح کنید</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>خط %1: OpenVPN «%2» را در کنار کلید دیگری از کانال کنترل نمی‌پذیرد («tls-auth»، «tls-crypt» و «tls-crypt-v2» یکدیگر را مستثنا می‌کنند).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>این پیکربندی شامل تنظیمات OpenVPN است. پیکربندی‌های OpenVPN ممکن است اسکریپت‌های مخرب داشته باشند؛ فقط اگر به ارائه‌دهنده آن کاملاً اعتماد دارید آن را اضافه کنید. </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Un serveur DNS de cette connexion n’a pas une adresse possible pour un serveur DNS (une adresse IPv4 autre que 0.0.0.0, de bouclage, de multidiffusion ou réservée). Corrigez les serveurs DNS dans les paramètres</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>ligne %1 : OpenVPN refuse « %2 » à côté d’une autre clé du canal de contrôle (« tls-auth », « tls-crypt » et « tls-crypt-v2 » s’excluent mutuellement).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Cette configuration contient des réglages OpenVPN. Les configurations OpenVPN peuvent contenir des scripts malveillants : ajoutez-la seulement si vous faites entièrement confiance à son fournisseur. </translation>
     </message>

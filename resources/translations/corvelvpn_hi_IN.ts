@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>इस कनेक्शन का एक DNS सर्वर ऐसा पता नहीं है जो DNS सर्वर का हो सकता है (0.0.0.0, लूपबैक, मल्टीकास्ट या आरक्षित के अलावा कोई IPv4 पता)। सेटिंग्स में DNS सर्वर ठीक करें</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>पंक्ति %1: OpenVPN नियंत्रण चैनल की किसी दूसरी कुंजी के साथ &quot;%2&quot; को अस्वीकार करता है (&quot;tls-auth&quot;, &quot;tls-crypt&quot; और &quot;tls-crypt-v2&quot; एक-दूसरे को बाहर करते हैं)।</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>इस कॉन्फ़िगरेशन में OpenVPN सेटअप है। OpenVPN कॉन्फ़िगरेशन में हानिकारक स्क्रिप्ट हो सकती हैं, इसलिए इसे तभी जोड़ें जब आप इसके प्रदाता पर पूरा भरोसा करते हों। </translation>
     </message>

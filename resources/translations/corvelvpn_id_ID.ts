@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Salah satu server DNS koneksi ini bukan alamat yang dapat dimiliki server DNS (alamat IPv4 selain 0.0.0.0, loopback, multicast, atau yang dicadangkan). Perbaiki server DNS di pengaturan</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>baris %1: OpenVPN menolak &quot;%2&quot; di samping kunci lain dari kanal kontrol (&quot;tls-auth&quot;, &quot;tls-crypt&quot;, dan &quot;tls-crypt-v2&quot; saling meniadakan).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Konfigurasi ini berisi pengaturan OpenVPN. Konfigurasi OpenVPN dapat berisi skrip berbahaya, jadi tambahkan hanya jika Anda sepenuhnya memercayai penyedianya. </translation>
     </message>

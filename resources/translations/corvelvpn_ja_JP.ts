@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>この接続の DNS サーバーに、DNS サーバーとして使えないアドレスがあります（0.0.0.0、ループバック、マルチキャスト、予約済み以外の IPv4 アドレスが必要です）。設定で DNS サーバーを修正してください</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>%1 行目: OpenVPN は制御チャネルの別の鍵と並ぶ「%2」を拒否します（「tls-auth」「tls-crypt」「tls-crypt-v2」は互いに併用できません）。</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>この設定には OpenVPN の設定が含まれています。OpenVPN の設定には悪意のあるスクリプトが含まれることがあるため、提供元を完全に信頼できる場合にのみ追加してください。</translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>이 연결의 DNS 서버 중 하나가 DNS 서버가 가질 수 없는 주소입니다(0.0.0.0, 루프백, 멀티캐스트, 예약 주소가 아닌 IPv4 주소여야 합니다). 설정에서 DNS 서버를 수정하세요</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>%1번째 줄: OpenVPN은 제어 채널의 다른 키와 함께 있는 &quot;%2&quot;을(를) 거부합니다(&quot;tls-auth&quot;, &quot;tls-crypt&quot;, &quot;tls-crypt-v2&quot;는 함께 쓸 수 없습니다).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>이 구성에는 OpenVPN 설정이 들어 있습니다. OpenVPN 구성에는 악성 스크립트가 포함될 수 있으므로 제공자를 완전히 신뢰할 때만 추가하세요. </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Um servidor DNS desta conexão não tem um endereço que um servidor DNS possa ter (um endereço IPv4 diferente de 0.0.0.0, loopback, multicast ou reservado). Corrija os servidores DNS nas configurações</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>linha %1: o OpenVPN recusa &quot;%2&quot; junto a outra chave do canal de controle (&quot;tls-auth&quot;, &quot;tls-crypt&quot; e &quot;tls-crypt-v2&quot; excluem-se mutuamente).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Esta configuração contém ajustes do OpenVPN. Configurações do OpenVPN podem incluir scripts maliciosos; adicione-a somente se você confia totalmente em quem a forneceu. </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Один из DNS-серверов этого подключения имеет адрес, которого у DNS-сервера быть не может (нужен IPv4-адрес, отличный от 0.0.0.0, loopback, многоадресного или зарезервированного). Исправьте DNS-серверы в настройках</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>строка %1: OpenVPN отклоняет «%2» рядом с другим ключом канала управления («tls-auth», «tls-crypt» и «tls-crypt-v2» исключают друг друга).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Эта конфигурация содержит настройки OpenVPN. Конфигурации OpenVPN могут включать вредоносные скрипты, поэтому добавляйте её, только если полностью доверяете её поставщику. </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>เซิร์ฟเวอร์ DNS ของการเชื่อมต่อนี้มีที่อยู่ที่เซิร์ฟเวอร์ DNS ใช้ไม่ได้ (ต้องเป็นที่อยู่ IPv4 ที่ไม่ใช่ 0.0.0.0, ลูปแบ็ก, มัลติคาสต์ หรือที่สงวนไว้) โปรดแก้ไขเซิร์ฟเวอร์ DNS ในการตั้งค่า</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>บรรทัด %1: OpenVPN ปฏิเสธ &quot;%2&quot; ที่อยู่คู่กับคีย์อื่นของช่องควบคุม (&quot;tls-auth&quot;, &quot;tls-crypt&quot; และ &quot;tls-crypt-v2&quot; ใช้ร่วมกันไม่ได้)</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>การกำหนดค่านี้มีการตั้งค่า OpenVPN การกำหนดค่า OpenVPN อาจมีสคริปต์ที่เป็นอันตราย จึงควรเพิ่มเฉพาะเมื่อคุณเชื่อถือผู้ให้การกำหนดค่านี้อย่างเต็มที่ </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Bu bağlantının bir DNS sunucusu, bir DNS sunucusunun sahip olabileceği bir adres değil (0.0.0.0, geri döngü, çok noktaya yayın veya ayrılmış dışında bir IPv4 adresi). DNS sunucularını ayarlarda düzeltin</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>satır %1: OpenVPN, denetim kanalının başka bir anahtarının yanında &quot;%2&quot; kabul etmez (&quot;tls-auth&quot;, &quot;tls-crypt&quot; ve &quot;tls-crypt-v2&quot; birbirini dışlar).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Bu yapılandırma bir OpenVPN kurulumu içeriyor. OpenVPN yapılandırmaları kötü amaçlı betikler içerebilir; yalnızca sağlayıcısına tamamen güveniyorsanız ekleyin. </translation>
     </message>

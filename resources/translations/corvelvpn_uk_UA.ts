@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Один із DNS-серверів цього з’єднання має адресу, якої DNS-сервер мати не може (потрібна IPv4-адреса, відмінна від 0.0.0.0, loopback, багатоадресної чи зарезервованої). Виправте DNS-сервери в налаштуваннях</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>рядок %1: OpenVPN відхиляє «%2» поряд з іншим ключем каналу керування («tls-auth», «tls-crypt» і «tls-crypt-v2» виключають одне одного).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Ця конфігурація містить налаштування OpenVPN. Конфігурації OpenVPN можуть містити шкідливі скрипти, тож додавайте її, лише якщо повністю довіряєте постачальнику. </translation>
     </message>

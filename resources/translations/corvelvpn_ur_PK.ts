@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>اس کنکشن کا ایک DNS سرور ایسا پتہ نہیں ہے جو DNS سرور کا ہو سکے (0.0.0.0، لوپ بیک، ملٹی کاسٹ یا محفوظ کے علاوہ کوئی IPv4 پتہ)۔ ترتیبات میں DNS سرور درست کریں</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>لائن %1: OpenVPN کنٹرول چینل کی کسی دوسری کلید کے ساتھ &quot;%2&quot; کو مسترد کرتا ہے (&quot;tls-auth&quot;، &quot;tls-crypt&quot; اور &quot;tls-crypt-v2&quot; ایک دوسرے کو خارج کرتے ہیں)۔</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>اس کنفیگریشن میں OpenVPN سیٹ اپ ہے۔ OpenVPN کنفیگریشنز میں نقصان دہ اسکرپٹس ہو سکتی ہیں، اس لیے اسے صرف تب شامل کریں جب آپ فراہم کنندہ پر پوری طرح بھروسہ کرتے ہوں۔ </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>Một máy chủ DNS của kết nối này không có địa chỉ mà máy chủ DNS có thể có (một địa chỉ IPv4 không phải 0.0.0.0, loopback, multicast hay địa chỉ dành riêng). Hãy sửa các máy chủ DNS trong phần cài đặt</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>dòng %1: OpenVPN từ chối &quot;%2&quot; bên cạnh một khóa khác của kênh điều khiển (&quot;tls-auth&quot;, &quot;tls-crypt&quot; và &quot;tls-crypt-v2&quot; loại trừ lẫn nhau).</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>Cấu hình này có thiết lập OpenVPN. Cấu hình OpenVPN có thể chứa tập lệnh độc hại, vì vậy chỉ thêm khi bạn hoàn toàn tin tưởng nhà cung cấp. </translation>
     </message>

@@ -160,6 +160,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>A DNS server of this connection is not an address a DNS server can have (an IPv4 address other than 0.0.0.0, loopback, multicast or reserved). Correct the DNS servers in the settings</source>
+        <translation>此连接的某个 DNS 服务器地址不能作为 DNS 服务器（须为 0.0.0.0、环回、组播或保留地址以外的 IPv4 地址）。请在设置中更正 DNS 服务器</translation>
+    </message>
+    <message>
+        <source>line %1: OpenVPN refuses &quot;%2&quot; beside another key of the control channel (&quot;tls-auth&quot;, &quot;tls-crypt&quot; and &quot;tls-crypt-v2&quot; exclude each other).</source>
+        <translation>第 %1 行：OpenVPN 拒绝与控制通道的另一个密钥并存的“%2”（“tls-auth”、“tls-crypt”和“tls-crypt-v2”互斥）。</translation>
+    </message>
+    <message>
         <source>This configuration contains an OpenVPN setup. OpenVPN configurations can include malicious scripts, so only add it if you fully trust the provider of this config. </source>
         <translation>此配置包含 OpenVPN 设置。OpenVPN 配置可能包含恶意脚本，只有在完全信任配置提供方时才添加。</translation>
     </message>
