@@ -158,6 +158,8 @@ private:
 
     bool replyConfirmed(QRemoteObjectPendingCall call, int waitMs) const;
     bool runStopStage(int stage, IpcInterfaceReplica *replica);
+    // Lets go of tun2socks' line to the service, and of what it reports.
+    void releaseTun2Socks();
     bool confirmShutdownStage(QRemoteObjectPendingCall call, const QString &stage);
     void recordPhase(const QString &phase) { m_timeline.recordPhase(phase); }
     void recordStartFailure(const QString &phase, ErrorCode code);

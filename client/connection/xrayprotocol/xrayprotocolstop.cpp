@@ -105,21 +105,16 @@ bool XrayProtocol::runStopStage(int stage, IpcInterfaceReplica *service)
     if (stage == 0) {
         if (!m_processReplica)
             return true;
-        if (!m_processReplica->isReplicaValid() && !m_serviceLost)
-            return false;
-        if (!m_processReplica->isReplicaValid()) {
-            for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
-                disconnect(connection);
-            m_processConnections.clear();
-            m_processReplica.reset();
+        // tun2socks ended with the service that ran it; its line, though it
+        // may still look whole, is answered by no one.
+        if (m_serviceLost) {
+            releaseTun2Socks();
             return true;
         }
-        if (!confirmShutdownStage(m_processReplica->stopAndConfirm(), QLatin1String(kStageNames[0])))
+        if (!m_processReplica->isReplicaValid()
+            || !confirmShutdownStage(m_processReplica->stopAndConfirm(), QLatin1String(kStageNames[0])))
             return false;
-        for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
-            disconnect(connection);
-        m_processConnections.clear();
-        m_processReplica.reset();
+        releaseTun2Socks();
         return true;
     }
     if (!service || !service->isReplicaValid())
@@ -135,6 +130,14 @@ bool XrayProtocol::runStopStage(int stage, IpcInterfaceReplica *service)
     case 7: return confirmShutdownStage(service->disableKillSwitch(), name);
     }
     return false;
+}
+
+void XrayProtocol::releaseTun2Socks()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
+        disconnect(connection);
+    m_processConnections.clear();
+    m_processReplica.reset();
 }
 
 bool XrayProtocol::confirmShutdownStage(QRemoteObjectPendingCall call, const QString &stage)
@@ -183,10 +186,7 @@ void XrayProtocol::onTun2SocksFinished(quint64 attempt, int exitCode, int exitSt
             if (isStale(attempt))
                 return;
             const QSharedPointer<VpnProtocol> hold = sharedFromThis();
-            for (const QMetaObject::Connection &connection : std::as_const(m_processConnections))
-                disconnect(connection);
-            m_processConnections.clear();
-            m_processReplica.reset();
+            releaseTun2Socks();
             const ErrorCode result = startTun2Socks();
             if (result != ErrorCode::NoError)
                 failAfterStop(result);
