@@ -24,8 +24,21 @@ QString VlessServer::startPublicResolvers()
     QStringList arguments { "netns", "exec", m_nameSpace, "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
                             "--conf-file=/dev/null", "--user=root", "--port=53", "--bind-interfaces",
                             "--address=/invalid/", "--pid-file=" + m_dir.filePath(QStringLiteral("resolvers.pid")) };
-    for (const QString &address : kPublicResolvers)
+    // An address a resolver of the lab's already answers on (the OpenVPN
+    // server's side serves 1.1.1.1) keeps that one.
+    bool needed = false;
+    for (const QString &address : kPublicResolvers) {
+        ky::test::TestProcess sockets;
+        sockets.start(QStringLiteral("ip"), { "netns", "exec", m_nameSpace, "ss", "-Hlun", "src", address + ":53" });
+        if (!sockets.waitForFinished(10000) || sockets.exitStatus() != QProcess::NormalExit || sockets.exitCode() != 0)
+            return QStringLiteral("ss cannot list the resolvers' sockets");
+        if (!sockets.readAllStandardOutput().trimmed().isEmpty())
+            continue;
         arguments << "--listen-address=" + address;
+        needed = true;
+    }
+    if (!needed)
+        return {};
     m_resolvers.setProcessChannelMode(QProcess::MergedChannels);
     m_resolvers.start(QStringLiteral("ip"), arguments);
     if (!m_resolvers.waitForStarted())

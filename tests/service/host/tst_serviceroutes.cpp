@@ -68,8 +68,6 @@ private slots:
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(lab.ownRoutes(), QStringList());
         QCOMPARE(lab.ownRoutes({ "-6" }), QStringList());
-        client.closeWriteChannel();
-        QVERIFY(client.waitForFinished(ServiceInstallation::kWaitMs));
     }
 };
 

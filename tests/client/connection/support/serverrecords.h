@@ -31,7 +31,11 @@ inline QJsonObject openVpnContainer(bool thirdParty = false)
 inline QJsonObject xrayDocument(const QString &security)
 {
     const QJsonObject vless{{"protocol", "vless"},
-                            {"settings", QJsonObject{{"vnext", QJsonArray{QJsonObject{{"address", "203.0.113.7"}, {"port", 443}}}}}},
+                            {"settings", QJsonObject{{"vnext", QJsonArray{QJsonObject{
+                                 {"address", "203.0.113.7"},
+                                 {"port", 443},
+                                 {"users", QJsonArray{QJsonObject{{"id", "6f1c2b4e-4a57-4d2a-9b1e-7c3d5e9f0a11"},
+                                                                  {"encryption", "none"}}}}}}}}},
                             {"streamSettings", QJsonObject{{"network", "tcp"}, {"security", security}}}};
     return {{"outbounds", QJsonArray{vless, QJsonObject{{"protocol", "freedom"}}}}};
 }
