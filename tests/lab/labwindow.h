@@ -19,6 +19,7 @@
 #include "tests/client/ui/support/windowdriving.h"
 #include "tests/support/buildpath.h"
 #include "tests/support/process/testprocess.h"
+#include "trayhost.h"
 
 // The lab (ky-lab) run by a test as a newcomer runs it, its window on Xvfb
 // driven with the mouse: started without a terminal, the demo account
@@ -40,7 +41,7 @@ public:
     {
         static const char *const needed[] = { "ip", "openvpn", "nginx", "dnsmasq", "v2ray", "openssl", "python3",
                                               "Xvfb", "xdotool", "xwininfo", "dbus-run-session",
-                                              "gnome-keyring-daemon", "ping", "curl", "nft", "socat" };
+                                              "gnome-keyring-daemon", "ping", "curl", "nft", "socat", "trayer" };
         const QStringList folders { "/usr/sbin", "/usr/bin", "/sbin", "/bin" };
         for (const char *program : needed) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()
@@ -77,6 +78,8 @@ public:
     }
 
     VirtualDisplay display;
+    // The desktop's tray, where the client docks its icon.
+    TrayHost tray;
     ClientHome home;
     std::unique_ptr<ClientRun> lab;
     // The lab's pid namespace: everything it runs lives there.
@@ -90,6 +93,8 @@ public:
     {
         if (!display.start())
             return QStringLiteral("Xvfb cannot start");
+        if (const QString why = tray.start(display); !why.isEmpty())
+            return why;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), display.display());

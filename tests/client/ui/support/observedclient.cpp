@@ -34,16 +34,34 @@ QString shortText(const QVariant &value)
     return text;
 }
 
-// A property as the user reads it: a control draws its label in its content
-// item, which words the control's own text in the window's language.
-QVariant shownProperty(QQuickItem *item, const char *property)
+bool drawsText(const QQuickItem *item)
 {
-    if (const auto *content = qvariant_cast<QQuickItem *>(item->property("contentItem"))) {
-        const QVariant shown = content->property(property);
-        if (shown.isValid())
-            return shown;
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// The first text drawn inside the item, depth first; null when none shows.
+const QQuickItem *firstDrawnText(const QQuickItem *item)
+{
+    for (const QQuickItem *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (drawsText(child) && !child->property("text").toString().isEmpty())
+            return child;
+        if (const QQuickItem *found = firstDrawnText(child))
+            return found;
     }
-    return item->property(property);
+    return nullptr;
+}
+
+// The item's text as the user reads it: a control or a composite item keeps
+// the source text and draws its label, in the window's language, inside.
+QVariant shownText(const QQuickItem *item)
+{
+    const QVariant own = item->property("text");
+    if (!own.isValid() || drawsText(item))
+        return own;
+    const QQuickItem *label = firstDrawnText(item);
+    return label ? label->property("text") : own;
 }
 
 void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *lines)
@@ -59,7 +77,7 @@ void describeItems(QQuickItem *item, QList<std::pair<QQuickItem *, QString>> *li
                            .arg(qRound(item->width()))
                            .arg(qRound(item->height()));
         for (const char *property : { "text", "detail", "name", "isDefault" }) {
-            const QVariant value = shownProperty(item, property);
+            const QVariant value = qstrcmp(property, "text") == 0 ? shownText(item) : item->property(property);
             if (value.isValid())
                 line += QStringLiteral(" %1=%2").arg(QLatin1String(property), shortText(value));
         }

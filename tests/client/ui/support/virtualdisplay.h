@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -77,19 +78,29 @@ private:
     QString m_display;
 };
 
-// Where the client's window sits on the display: its origin and size, once
-// it is mapped with more than a sliver.
-inline std::optional<QRect> windowGeometry(const VirtualDisplay &display)
+// The client's windows on the display, in the order the X server lists
+// them: its main window, its menus, and its icon where a tray docks it.
+inline QList<QRect> clientWindows(const VirtualDisplay &display)
 {
     const QString tree = QString::fromUtf8(display.run(QStringLiteral("xwininfo"), { "-root", "-tree" }));
     static const QRegularExpression window(
         QStringLiteral("Kestrel ?Yard[^\\n]*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
-    QRegularExpressionMatchIterator matches = window.globalMatch(tree);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        if (match.captured(1).toInt() > 48 && match.captured(2).toInt() > 48)
-            return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+    QList<QRect> windows;
+    for (QRegularExpressionMatchIterator it = window.globalMatch(tree); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        windows << QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
                          match.captured(2).toInt());
+    }
+    return windows;
+}
+
+// Where the client's window sits on the display: its origin and size, once
+// it is mapped with more than a sliver.
+inline std::optional<QRect> windowGeometry(const VirtualDisplay &display)
+{
+    for (const QRect &window : clientWindows(display)) {
+        if (window.width() > 48 && window.height() > 48)
+            return window;
     }
     return std::nullopt;
 }
