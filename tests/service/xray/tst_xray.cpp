@@ -220,6 +220,9 @@ private slots:
         QVERIFY(folder.isValid());
         controlFile = folder.filePath(QStringLiteral("core-control.json"));
         qputenv("KY_KYCORE_CONTROL", controlFile.toLocal8Bit());
+        // The dispatcher's rows are one user's: a machine without logind,
+        // where that user's first call takes the protection.
+        qputenv("KY_NO_LOGIND", "1");
         setControl({});
 
         corvel::NetworkInterfaceRow row;
