@@ -881,8 +881,10 @@ private slots:
         const bool blockOutlivesTheService = set != Owner::Ipv6Blocked;
         QCOMPARE(call(*other, "isHeldBlockAnotherUsers"), blockOutlivesTheService ? "true" : "false");
         // B's window is offered to lift a held block, not one kept for a
-        // connection of A's that runs.
-        QCOMPARE(call(*other, "isKillSwitchHeld"), set == Owner::HeldAfterTheTunnel ? "true" : "false");
+        // connection of A's that runs. A's core ends with A's last client,
+        // leaving its block held.
+        const bool heldForB = set == Owner::HeldAfterTheTunnel || (set == Owner::CoreRunning && ownerLogsOut);
+        QCOMPARE(call(*other, "isKillSwitchHeld"), heldForB ? "true" : "false");
         QCOMPARE(call(*other, lift), answer);
 
         QString why;
