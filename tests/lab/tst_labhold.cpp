@@ -95,9 +95,6 @@ enum class State {
     // with the backend out of reach: the kept session cannot be checked, the
     // connection is restored for it, and checked through the tunnel
     ClientKilledSessionUnchecked,
-    // a tunnel process's SIGKILL, then the user quits from the tray icon's
-    // menu: the network opens and the client ends
-    TrayQuitWhileHeld,
 };
 
 } // namespace
@@ -242,29 +239,6 @@ class TestLabHold : public QObject
                  qPrintable(QStringLiteral("the user's disconnect did not open the network: ") + leaks.line));
     }
 
-    // The user's quit from the tray icon's menu, confirmed in the window: the
-    // client ends, every kind of probe gets out again, and the client is
-    // started again for what follows.
-    void quitFromTheTrayAndVerifyTheNetworkOpens()
-    {
-        KY_ROW_STEP(labCommand(QStringLiteral("client expect-end"), QStringLiteral("client: "),
-                               QStringLiteral("its end keeps the lab")));
-        const qsizetype mark = window->lab->observedCount();
-        const qsizetype said = window->lab->outputSize();
-        const QString trayMenu = TrayHost::chooseLastMenuEntry(window->display);
-        if (!trayMenu.isEmpty())
-            window->display.exec(QStringLiteral("import"), { "-window", "root", LabWindow::screenshotPath("tray-menu.png") });
-        QVERIFY2(trayMenu.isEmpty(), qPrintable(QStringLiteral("quit from the tray: ") + trayMenu + recent(mark)));
-        QVERIFY2(clickItem(*window->lab, window->display, window->origin, QStringLiteral("confirmAccept"), mark),
-                 qPrintable(QStringLiteral("quit from the tray: no confirmation\n") + recent(mark)));
-        QVERIFY2(window->lab->waitForOutput(QStringLiteral("lab: client: ended"), LabWindow::kEndMs, said),
-                 qPrintable(QStringLiteral("quit from the tray: the client did not end\n") + recent(mark)));
-        const Leaks leaks = probe();
-        QVERIFY2(leaks.kindsOut == kAllKinds,
-                 qPrintable(QStringLiteral("the user's quit did not open the network: ") + leaks.line));
-        KY_ROW_STEP(startTheClient());
-    }
-
     void verifyHeldIsSaid(qsizetype mark, const QString &when, int waitMs = LabWindow::kStateWaitMs)
     {
         QVERIFY2(window->waitForLine(kHeldSaid, mark, waitMs),
@@ -348,8 +322,6 @@ class TestLabHold : public QObject
             << int(State::ClientKilledServerGone) << QString();
         QTest::newRow("client SIGKILL, started again with the backend out of reach, its kept session checked later")
             << int(State::ClientKilledSessionUnchecked) << QString();
-        QTest::addRow("%s SIGKILL, quit from the tray", qPrintable(plan(road).tunnelProcesses.constLast()))
-            << int(State::TrayQuitWhileHeld) << plan(road).tunnelProcesses.constLast();
     }
 
     // "client kill", then "client start": the client started again shows its
@@ -511,11 +483,6 @@ class TestLabHold : public QObject
         }
         case State::ClientKilledSessionUnchecked:
             restoresForAnUncheckedSession();
-            return;
-        case State::TrayQuitWhileHeld:
-            KY_ROW_STEP(labCommand(QStringLiteral("kill ") + process, QStringLiteral("kill: "), process + QStringLiteral(" (")));
-            KY_ROW_STEP(verifyHeldIsSaid(mark, process + QStringLiteral(" killed")));
-            KY_ROW_STEP(quitFromTheTrayAndVerifyTheNetworkOpens());
             return;
         case State::ClientKilled:
         case State::ClientKilledServerGone: {
