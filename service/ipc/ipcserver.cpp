@@ -115,7 +115,16 @@ int IpcServer::createPrivilegedProcess(quint32 clientUserId)
     }
     // Queued: a pipe does not go inside its own signal.
     connect(pipe.get(), &ProcessPipe::released, this, [this, number] { release(number); }, Qt::QueuedConnection);
-    connect(pipe.get(), &ProcessPipe::childEnded, this, &IpcServer::takeBackWhatEndedTunnelsLeft, Qt::QueuedConnection);
+    // What was claimed until the child ended is looked at, later: a claim
+    // made meanwhile is a newer tunnel's.
+    connect(
+        pipe.get(), &ProcessPipe::childEnded, this,
+        [this] {
+            const quint64 endedAt = claimSerial.load();
+            QMetaObject::invokeMethod(this, [this, endedAt] { takeBackWhatEndedTunnelsLeft(endedAt); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     processes.emplace(number, std::move(pipe));
     return number;
 }
@@ -237,15 +246,17 @@ void IpcServer::endWhatServedTheClients(quint32 clientUserId)
     }
 }
 
-void IpcServer::takeBackWhatEndedTunnelsLeft()
+void IpcServer::takeBackWhatEndedTunnelsLeft(quint64 claimedUpTo)
 {
     // The stop takes back everything itself, in its order.
     if (shuttingDown)
         return;
-    if (tunnelAddressClaim && !isCallersLink(tunnelAddressClaim->link, tunnelAddressClaim->userId)
+    if (tunnelAddressClaim && tunnelAddressClaim->serial <= claimedUpTo
+        && !isCallersLink(tunnelAddressClaim->link, tunnelAddressClaim->userId)
         && workers.network->deleteTun(tunnelAddressClaim->link))
         tunnelAddressClaim.reset();
-    if (resolversClaim && !isCallersLink(resolversClaim->link, resolversClaim->userId)
+    if (resolversClaim && resolversClaim->serial <= claimedUpTo
+        && !isCallersLink(resolversClaim->link, resolversClaim->userId)
         && workers.network->restoreResolvers())
         resolversClaim.reset();
 }
@@ -411,7 +422,7 @@ bool IpcServer::createTun(const QString &dev, const QString &subnet, quint32 cli
         return false;
     }
     // Claimed before the worker runs: a half-made set-up is the caller's to take back.
-    tunnelAddressClaim = LinkClaim { clientUserId, dev };
+    tunnelAddressClaim = LinkClaim { clientUserId, dev, ++claimSerial };
     return workers.network->createTun(dev, subnet);
 }
 
@@ -446,7 +457,7 @@ bool IpcServer::updateResolvers(const QString &ifname, const QList<QHostAddress>
     }
     // The worker keeps what it recorded even when the change fails: so does
     // the claim, whose restore then clears it.
-    resolversClaim = LinkClaim { clientUserId, ifname };
+    resolversClaim = LinkClaim { clientUserId, ifname, ++claimSerial };
     return workers.network->updateResolvers(ifname, resolvers);
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -211,7 +212,8 @@ public:
     // What a tunnel that ended (its child gone with its link, its client
     // killed) had set on its link goes: the link's resolvers and the rule
     // for the tunnel's address. What is set on a link that still runs stays.
-    void takeBackWhatEndedTunnelsLeft();
+    // Only claims up to `claimedUpTo` (by default all) are looked at.
+    void takeBackWhatEndedTunnelsLeft(quint64 claimedUpTo = std::numeric_limits<quint64>::max());
 
     // One-way switch into stopping: processes refuse to start and report
     // their end to onProcessEvent; the ping loop stops. A second call does nothing.
@@ -256,6 +258,10 @@ private:
     {
         quint32 userId = 0;
         QString link;
+        // Its place in the order of claims: a tunnel that ended takes back
+        // only what was claimed before its end, never a newer tunnel's set-up
+        // whose own child does not run yet.
+        quint64 serial = 0;
     };
 
     int processesOf(quint32 userId) const;
@@ -299,6 +305,7 @@ private:
     std::atomic<bool> shuttingDown { false };
     UserTurns turns;
     CallBudget budget;
+    std::atomic<quint64> claimSerial { 0 };
     std::optional<LinkClaim> tunnelAddressClaim;
     std::optional<LinkClaim> resolversClaim;
     // What of the protection is in place: the kill switch's block that
