@@ -28,14 +28,15 @@ inline QJsonObject openVpnContainer(bool thirdParty = false)
     return {{"container", "corvel-openvpn"}, {"openvpn", protocol}};
 }
 
-inline QJsonObject xrayDocument(const QString &security)
+// With `userId`, the server's VLESS user: a key is imported only with one
+// whose id is a UUID.
+inline QJsonObject xrayDocument(const QString &security, const QString &userId = {})
 {
+    QJsonObject server{{"address", "203.0.113.7"}, {"port", 443}};
+    if (!userId.isEmpty())
+        server.insert("users", QJsonArray{QJsonObject{{"id", userId}, {"encryption", "none"}}});
     const QJsonObject vless{{"protocol", "vless"},
-                            {"settings", QJsonObject{{"vnext", QJsonArray{QJsonObject{
-                                 {"address", "203.0.113.7"},
-                                 {"port", 443},
-                                 {"users", QJsonArray{QJsonObject{{"id", "6f1c2b4e-4a57-4d2a-9b1e-7c3d5e9f0a11"},
-                                                                  {"encryption", "none"}}}}}}}}},
+                            {"settings", QJsonObject{{"vnext", QJsonArray{server}}}},
                             {"streamSettings", QJsonObject{{"network", "tcp"}, {"security", security}}}};
     return {{"outbounds", QJsonArray{vless, QJsonObject{{"protocol", "freedom"}}}}};
 }
@@ -46,6 +47,13 @@ inline QJsonObject xrayContainer(const QString &security, bool thirdParty = fals
     if (thirdParty)
         protocol.insert("isThirdPartyConfig", true);
     return {{"container", "corvel-xray"}, {"xray", protocol}};
+}
+
+// An Xray container a key can carry into an import.
+inline QJsonObject importableXrayContainer(const QString &security)
+{
+    return {{"container", "corvel-xray"},
+            {"xray", QJsonObject{{"last_config", compact(xrayDocument(security, "6f1c2b4e-4a57-4d2a-9b1e-7c3d5e9f0a11"))}}}};
 }
 
 inline QJsonObject withContainer(QJsonObject record, const QJsonObject &container)

@@ -47,7 +47,7 @@ public slots:
         context->setContextProperty(QStringLiteral("NativeUnavailable"), m_settings->unavailableReason());
         context->setContextProperty(
             QStringLiteral("NativeKey"),
-            corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality")))));
+            corvel::exportVpnKey(records::native(records::importableXrayContainer(QStringLiteral("reality")))));
         if (!m_settings->available()) {
             context->setContextProperty(QStringLiteral("Native"), QVariantMap());
             return;

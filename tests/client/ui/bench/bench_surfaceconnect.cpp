@@ -58,7 +58,7 @@ class BenchSurfaceConnect : public QObject
 private slots:
     void initTestCase()
     {
-        const QString key = corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("reality"))));
+        const QString key = corvel::exportVpnKey(records::native(records::importableXrayContainer(QStringLiteral("reality"))));
         const QString reason = startAnsweringStubs(
             m_stubs,
             { { "GET", "/api/entitlement", "{\"active\":true,\"subscription\":null}" },
