@@ -223,6 +223,9 @@ void VpnConnection::connectToVpn(const QString &serverId, DockerContainer contai
         return;
     m_container = container;
     m_vpnConfiguration = vpnConfiguration;
+    // The new tunnel's own block replaces whatever a disconnect left to lift.
+    m_liftWhenServiceAnswers = false;
+    m_liftRestoresIpv6 = false;
     appendKillSwitchConfig(m_vpnConfiguration, m_appSettingsRepository);
     appendSplitTunnelingConfig(m_vpnConfiguration, m_appSettingsRepository);
     // A connection the user makes without the kill switch would never come
@@ -520,9 +523,8 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         // kill switch held goes with the tunnel; any other end keeps it, and
         // the window learns that it holds.
         if (block == BlockAfterEnd::Lift) {
-            releaseKillSwitchHold();
-            if (noTunnelUndoes && serviceReachable() && !m_service->restoreIpv6Routing())
-                qWarning() << "VpnConnection::disconnectByUser: the service did not route IPv6 again";
+            // Nor could one whose service died while it stopped.
+            liftBlock(noTunnelUndoes || m_protocolOrphaned);
         } else {
             refreshKillSwitchHold();
         }
@@ -567,6 +569,24 @@ void VpnConnection::endTunnel(BlockAfterEnd block)
         setConnectionState(Vpn::Disconnected);
         if (holds())
             dropProtocol();
+    }
+}
+
+void VpnConnection::liftBlock(bool restoreIpv6)
+{
+    // A service away now keeps its block through its return: the user's
+    // disconnect is carried out once it answers again.
+    if (!serviceReachable()) {
+        m_liftWhenServiceAnswers = true;
+        m_liftRestoresIpv6 = m_liftRestoresIpv6 || restoreIpv6;
+        watchService();
+        return;
+    }
+    m_liftWhenServiceAnswers = false;
+    releaseKillSwitchHold();
+    if (std::exchange(m_liftRestoresIpv6, false) || restoreIpv6) {
+        if (!m_service->restoreIpv6Routing())
+            qWarning() << "VpnConnection::disconnectByUser: the service did not route IPv6 again";
     }
 }
 
@@ -660,7 +680,7 @@ void VpnConnection::followService()
 void VpnConnection::checkService()
 {
     m_serviceWatched = false;
-    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered) {
+    if (!m_protocol && !m_killSwitchHeld && m_serviceAnswered && !m_liftWhenServiceAnswers) {
         // A later watch starts from the connection it finds.
         m_serviceConnection = 0;
         return;
@@ -672,6 +692,8 @@ void VpnConnection::checkService()
         onServiceLost();
         m_serviceAnswered = false;
     }
+    if (answers && m_liftWhenServiceAnswers)
+        liftBlock(false);
     if (answers != std::exchange(m_serviceAnswered, answers)) {
         if (answers) {
             // The last stop of the old service's tunnel has nothing left to
@@ -698,6 +720,10 @@ void VpnConnection::stopQuietly(VpnProtocol &protocol)
         protocol.stop();
     --m_stopsRunning;
     protocol.blockSignals(wasBlocked);
+    // A stop left unconfirmed because no service answers any more: its
+    // service died, and none can ever confirm it.
+    if (protocol.isTeardownPending() && !m_protocolOrphaned && &protocol == m_protocol.data() && !serviceReachable())
+        m_protocolOrphaned = true;
     // A dead service's tunnel retired meanwhile waited for this stop.
     if (!retiredStopRunning())
         endRetiredStop();
@@ -731,6 +757,17 @@ void VpnConnection::onServiceLost()
     const Vpn::ConnectionState state = m_connectionState.load();
     if (state == Vpn::Disconnected || state == Vpn::Error)
         return;
+    if (state == Vpn::Disconnecting) {
+        // A stop was asked and waits only for the service's word, which it
+        // can never give now: the tunnel ended as asked, no loss. A stop
+        // still running finishes this itself; whether a block stayed, the
+        // service says once it answers.
+        if (m_stopsRunning == 0) {
+            retireOrphanedProtocol();
+            reportDisconnectedAfterRetiredStop();
+        }
+        return;
+    }
     qWarning() << "VpnConnection: the service stopped answering; the tunnel it ran is over";
     ++m_attemptGeneration;
     if (m_appSettingsRepository && m_appSettingsRepository->isKillSwitchEnabled())

@@ -152,6 +152,7 @@ private:
     bool repositoriesReady() const;
     void setKillSwitchHeld(bool held);
     // The user's disconnect lifts the block the kill switch holds.
+    void liftBlock(bool restoreIpv6);
     void releaseKillSwitchHold();
     bool serviceReachable() const;
     // Follows the service's death and return (see kServiceWatchMs).
@@ -206,6 +207,10 @@ private:
     bool m_retiredStopping = false;
     // Stops of a tunnel under way (their waits let other calls in).
     int m_stopsRunning = 0;
+    // The user disconnected while the service was away: the block it kept
+    // is lifted (and IPv6 routed again) once it answers.
+    bool m_liftWhenServiceAnswers = false;
+    bool m_liftRestoresIpv6 = false;
     std::function<void()> m_afterRetiredStop;
 };
 

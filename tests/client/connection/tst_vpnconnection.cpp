@@ -709,6 +709,97 @@ private slots:
         QCOMPARE(rig.delayed.size(), 1);
     }
 
+    // The service dies while the user's disconnect stops a tunnel: that is
+    // no unasked end. The window says Disconnected, never a held block of
+    // its own making, and the block the service kept through its end is
+    // lifted (IPv6 routed again) once it answers; a connection asked before
+    // that brings its own block, and nothing is lifted.
+    void aDisconnectWhileTheServiceDiesIsCarriedOutOnItsReturn_data()
+    {
+        QTest::addColumn<bool>("connectFirst");
+        QTest::newRow("the service returns") << false;
+        QTest::newRow("a new connection before it returns") << true;
+    }
+    void aDisconnectWhileTheServiceDiesIsCarriedOutOnItsReturn()
+    {
+        QFETCH(bool, connectFirst);
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
+        connectAndComeUp(rig);
+        QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
+        rig.current()->onStop = [&](FakeProtocol &) {
+            // The stop's waits let the service watch in.
+            service->answers = false;
+            service->held = true;
+            runServiceWatch(rig);
+        };
+        rig.vpn.disconnectByUser();
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(held.count(), 0);
+        QVERIFY(!service->calls.contains("releaseKillSwitch"));
+
+        if (connectFirst) {
+            rig.connect();
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+        }
+        service->answers = true;
+        ++service->connection;
+        runServiceWatch(rig);
+        if (connectFirst) {
+            QVERIFY(!service->calls.contains("releaseKillSwitch"));
+            return;
+        }
+        QCOMPARE(service->calls, QStringList({ "releaseKillSwitch", "restoreIpv6Routing" }));
+        QVERIFY(!service->held);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        runServiceWatch(rig);
+        QCOMPARE(service->calls.size(), 2);
+    }
+
+    // A tunnel whose attempt failed is stopped as its service dies: its
+    // stop is left unconfirmed, which no service can ever confirm. The stop
+    // ends (no held block of the window's own making: the service says
+    // whether one stayed once it answers), and a new connection starts,
+    // instead of waiting for a clean-up forever.
+    void aStopNoServiceCanConfirmEnds_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the window stops it") << "stop";
+        QTest::newRow("a new connection") << "connect";
+        QTest::newRow("the watch looks while its stop waits") << "stop, watch";
+    }
+    void aStopNoServiceCanConfirmEnds()
+    {
+        QFETCH(QString, then);
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
+        rig.connect();
+        QVERIFY(rig.current());
+        rig.current()->setConnectionState(Vpn::Disconnected);
+        QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
+        rig.current()->teardownPending = true;
+        // Dead before the stop, or while it waits.
+        service->answers = then == "stop, watch";
+        if (then == "connect") {
+            rig.connect();
+            QCOMPARE(rig.factoryCalls.size(), 2);
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Connecting);
+            return;
+        }
+        rig.vpn.stopTunnel();
+        if (then == "stop, watch") {
+            QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnecting);
+            service->answers = false;
+            runServiceWatch(rig);
+        }
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Disconnected);
+        QCOMPARE(held.count(), 0);
+    }
+
     // Only the user's disconnect lifts the block the kill switch holds; a
     // tunnel that ends by itself leaves it, and the window is told so.
     void onlyTheUsersDisconnectReleasesTheHold_data()

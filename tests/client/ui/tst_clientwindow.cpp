@@ -539,7 +539,6 @@ private slots:
         QVERIFY(QFile::copy(ky::test::buildPath("KY_SERVICE_BINARY"), folder + "/KestrelYard-service"));
         QVERIFY(QFile::copy(ky::test::buildPath("KY_CORE_LIBRARY"), folder + "/libKYCore.so"));
         QVERIFY(QFile::copy(ky::test::buildPath("KY_CLIENT_BINARY"), folder + "/KestrelYard"));
-        QVERIFY(QFile::copy(ky::test::buildPath("KY_OBSERVED_CLIENT"), folder + "/KestrelYard-observed"));
         ConsoleService service;
         if (const QString error = service.start(home, folder); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
@@ -566,6 +565,11 @@ private slots:
             QCOMPARE(program.terminate(), 0);
         }
 
+        // The service serves only the installed client's program file: the
+        // observed build takes its place for the rest.
+        QVERIFY(QFile::remove(folder + "/KestrelYard"));
+        QVERIFY(QFile::copy(ky::test::buildPath("KY_OBSERVED_CLIENT"), folder + "/KestrelYard"));
+
         // Signed in from a kept session: the list belongs to an account.
         ClientBackend backend;
         if (const QString error = backend.start(); !error.isEmpty())
@@ -573,7 +577,7 @@ private slots:
         backend.answerAsAccount("home@example.org", "tok-home");
         KeptSession kept(home);
         QVERIFY(kept.save(QStringLiteral("tok-home"), QStringLiteral("home@example.org")));
-        ClientRun client(home, folder + "/KestrelYard-observed");
+        ClientRun client(home, folder + "/KestrelYard");
         client.setEnvironment(env);
         client.start(backend.arguments());
         const std::optional<QRect> window = waitForWindow(display);
@@ -582,7 +586,7 @@ private slots:
 
         // Connect provisions a configuration, imports it into the
         // keyring-backed store, makes it the default and opens it.
-        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::xrayContainer(QStringLiteral("tls")))),
+        backend.answerConnectRoad(corvel::exportVpnKey(records::native(records::importableXrayContainer(QStringLiteral("tls")))),
                                   { { "node", "SG01" }, { "country", "SG" }, { "protocol", "xray-reality" },
                                     { "transport", "tcp" } });
         const ItemBox button = waitForItem(client, QStringLiteral("homeConnectButton"));
