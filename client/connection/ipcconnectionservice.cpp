@@ -3,6 +3,7 @@
 #include <QRemoteObjectPendingCallWatcher>
 
 #include "common/ipc/ipcclient.h"
+#include "common/ipc/messageframing.h"
 #include "common/ipc/rep_ipc_interface_replica.h"
 
 namespace corvel {
@@ -20,6 +21,16 @@ bool answered(QRemoteObjectPendingReply<bool> reply)
 {
     return reply.waitForFinished(ConnectionService::kReplyTimeoutMs) && reply.error() == QRemoteObjectPendingCall::NoError
         && reply.returnValue();
+}
+
+// A longer list would cost the connection to the service: it goes in parts.
+template<typename Send>
+void sendRoutesInParts(const QStringList &addresses, Send send)
+{
+    for (qsizetype from = 0; from < addresses.size(); from += kMaxRoutesPerCall) {
+        const QStringList part = addresses.mid(from, kMaxRoutesPerCall);
+        IpcClient::withInterface([&](const Replica &replica) { send(*replica, part); });
+    }
 }
 
 bool waitedCall(const std::function<QRemoteObjectPendingReply<bool>(IpcInterfaceReplica &)> &call)
@@ -87,12 +98,16 @@ bool IpcConnectionService::restoreIpv6Routing()
 
 void IpcConnectionService::routeAddList(const QString &gateway, const QStringList &addresses)
 {
-    IpcClient::withInterface([&](const Replica &replica) { replica->routeAddList(gateway, addresses); });
+    sendRoutesInParts(addresses, [&](IpcInterfaceReplica &replica, const QStringList &part) {
+        replica.routeAddList(gateway, part);
+    });
 }
 
 void IpcConnectionService::routeDeleteList(const QString &gateway, const QStringList &addresses)
 {
-    IpcClient::withInterface([&](const Replica &replica) { replica->routeDeleteList(gateway, addresses); });
+    sendRoutesInParts(addresses, [&](IpcInterfaceReplica &replica, const QStringList &part) {
+        replica.routeDeleteList(gateway, part);
+    });
 }
 
 void IpcConnectionService::flushDnsLater(QObject *context, std::function<void(bool flushed)> done)

@@ -289,6 +289,7 @@ void VpnConnection::replaceProtocol(VpnProtocol *protocol)
         m_protocol.reset();
     ++m_protocolGeneration;
     m_protocolOrphaned = false;
+    m_stopAsked = false;
     // A new tunnel is followed from the service's connection the watch
     // finds next.
     if (protocol)
@@ -515,6 +516,7 @@ void VpnConnection::stopTunnel()
 void VpnConnection::endTunnel(BlockAfterEnd block)
 {
     ++m_attemptGeneration;
+    m_stopAsked = true;
     // No tunnel stops itself here: the one that went down could not undo
     // its IPv6 block (its service died, or the client before it).
     const bool noTunnelUndoes = !m_protocol || m_protocolOrphaned;
@@ -757,11 +759,12 @@ void VpnConnection::onServiceLost()
     const Vpn::ConnectionState state = m_connectionState.load();
     if (state == Vpn::Disconnected || state == Vpn::Error)
         return;
-    if (state == Vpn::Disconnecting) {
+    if (state == Vpn::Disconnecting && m_stopAsked) {
         // A stop was asked and waits only for the service's word, which it
         // can never give now: the tunnel ended as asked, no loss. A stop
         // still running finishes this itself; whether a block stayed, the
-        // service says once it answers.
+        // service says once it answers. (A tunnel that goes down by itself
+        // says Disconnecting too: that is a loss.)
         if (m_stopsRunning == 0) {
             retireOrphanedProtocol();
             reportDisconnectedAfterRetiredStop();

@@ -207,6 +207,8 @@ private:
     bool m_retiredStopping = false;
     // Stops of a tunnel under way (their waits let other calls in).
     int m_stopsRunning = 0;
+    // The current tunnel was asked to stop (by the user or the window).
+    bool m_stopAsked = false;
     // The user disconnected while the service was away: the block it kept
     // is lifted (and IPv6 routed again) once it answers.
     bool m_liftWhenServiceAnswers = false;

@@ -13,6 +13,10 @@ namespace corvel {
 inline constexpr quint32 kMaxMainMessageBytes = 4u * 1024 * 1024;
 inline constexpr quint32 kMaxProcessMessageBytes = 1024u * 1024;
 
+// The most addresses one route list call carries: the service keeps no
+// more routes than that, and closes a connection that sends a longer list.
+inline constexpr qsizetype kMaxRoutesPerCall = 16384;
+
 // A message's length field: four bytes, least significant first.
 inline constexpr qsizetype kLengthFieldBytes = sizeof(quint32);
 inline quint32 messageLength(const char *field)

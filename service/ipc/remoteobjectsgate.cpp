@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "common/ipc/messageframing.h"
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "service/network/killswitch/peertrafficrequest.h"
 #include "service/network/router/linuxrouter.h"
@@ -293,8 +294,9 @@ QList<RemoteObjectsGate::ParameterBound> RemoteObjectsGate::mainInterfaceBounds(
     // A route list never longer than the routes the service keeps, a
     // connection's record never longer than its cap. (The kill switch's
     // ranges are not: it takes one range written many times as one.)
-    return { { "routeAddList", 1, LinuxRouter::kMaxSavedRoutes },
-             { "routeDeleteList", 1, LinuxRouter::kMaxSavedRoutes },
+    static_assert(kMaxRoutesPerCall <= LinuxRouter::kMaxSavedRoutes);
+    return { { "routeAddList", 1, kMaxRoutesPerCall },
+             { "routeDeleteList", 1, kMaxRoutesPerCall },
              { "enablePeerTraffic", 0, PeerTrafficRequest::kMaxRecordBytes },
              { "enableKillSwitch", 0, PeerTrafficRequest::kMaxRecordBytes },
              { "updateResolvers", 1, kMaxResolvers } };

@@ -7,6 +7,7 @@
 
 #include "client/connection/ipcconnectionservice.h"
 #include "common/ipc/ipcclient.h"
+#include "common/ipc/messageframing.h"
 #include "common/ipc/rep_ipc_interface_source.h"
 #include "support/connectionrig.h"
 #include "tests/support/logcapture.h"
@@ -329,6 +330,57 @@ private slots:
         routing.call();
         const QStringList calls = settledCalls();
         QCOMPARE(calls.contains("routeAddList 10.8.0.1 10.1.2.3"), !dropBeforeDelay);
+    }
+
+    // A tunnel that goes down by itself says Disconnecting too: its service
+    // dying meanwhile (its stop, as the system stops it, ends the tunnel's
+    // processes first) is a loss, and the block holds.
+    void aTunnelGoingDownByItselfAsItsServiceDiesIsALoss()
+    {
+        const auto service = std::make_shared<VanishingService>();
+        ConnectionRig rig;
+        rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
+        connectAndComeUp(rig);
+        QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
+        rig.current()->setConnectionState(Vpn::Disconnecting);
+        service->answers = false;
+        runServiceWatch(rig);
+        QCOMPARE(rig.vpn.connectionState(), Vpn::Error);
+        QCOMPARE(held.count(), 1);
+        QVERIFY(held.at(0).at(0).toBool());
+    }
+
+    // A site list longer than the service takes in one call goes in parts:
+    // every address reaches the service and the connection to it stays (the
+    // service closes one that sends a longer list).
+    void aLongSiteListGoesInParts()
+    {
+        QVariantMap sites;
+        const int count = 2 * int(kMaxRoutesPerCall) + 5;
+        for (int i = 0; i < count; ++i)
+            sites.insert(QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255), QStringList());
+        ConnectionRig rig;
+        rig.fixture.settings.setSitesSplitTunnelingEnabled(true);
+        rig.fixture.settings.setRouteMode(RouteMode::VpnOnlyForwardSites);
+        rig.fixture.settings.setVpnSites(RouteMode::VpnOnlyForwardSites, sites);
+        connectAndComeUp(rig);
+        settledCalls();
+        m_service->clearCalls();
+        const auto routing = std::find_if(rig.delayed.cbegin(), rig.delayed.cend(),
+                                          [](const auto &call) { return call.delayMs == 1000; });
+        QVERIFY(routing != rig.delayed.cend());
+        routing->call();
+        QVERIFY(!settledCalls().contains(QStringLiteral("service did not answer")));
+        QSet<QString> routed;
+        QList<qsizetype> parts;
+        for (const RecordedIpcCall &call : m_service->calls("routeAddList")) {
+            const QStringList addresses = call.arguments.at(1).toStringList();
+            parts << addresses.size();
+            routed.unite(QSet<QString>(addresses.cbegin(), addresses.cend()));
+        }
+        QCOMPARE(parts, QList<qsizetype>({ kMaxRoutesPerCall, kMaxRoutesPerCall, 5 }));
+        QCOMPARE(routed.size(), count);
     }
 
     // Only a protocol that does not flush the resolver cache itself gets a
