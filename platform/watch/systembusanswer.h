@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QLocalSocket>
 #include <QObject>
-#include <QString>
+#include <QTimer>
 
 #include "platform/faults/result.h"
+
+class QSocketNotifier;
+struct sd_bus;
 
 namespace corvel::platform {
 
@@ -13,31 +15,40 @@ namespace corvel::platform {
 // time-out, on a thread of its own that the caller and the process's exit
 // both wait for: a daemon that takes the connection and answers nothing
 // (stopped, or held) would hold them for ever. The bus is handed to Qt only
-// once its daemon has answered here.
+// once its daemon has answered here: sd-bus logs in and says hello, driven
+// from this thread's event loop, and the connection is dropped after.
 class SystemBusAnswer : public QObject
 {
     Q_OBJECT
 
 public:
     explicit SystemBusAnswer(QObject *parent = nullptr);
+    ~SystemBusAnswer() override;
 
-    // Sends the daemon the start of a login, as Qt's connection does;
-    // answered() tells when the daemon says anything, or that it cannot.
+    // Connects to the system bus (DBUS_SYSTEM_BUS_ADDRESS, else the
+    // machine's) without waiting; answered() tells when the daemon has
+    // answered the login and the hello, or that it cannot. sd-bus's own
+    // time-out for them (far longer than any start) is a no.
     void ask();
     // Done once the daemon answered, else why not.
     const Status &outcome() const { return m_outcome; }
-
-    // The socket of the first unix address in a D-Bus address list, as
-    // "@name" for an abstract one; empty when there is none.
-    static QString socketOf(const QString &addresses);
 
 signals:
     void answered();
 
 private:
+    // Lets sd-bus do what it can now, then waits for what it asks for next.
+    void drive();
+    Status watchConnection();
     void finish(Status outcome);
+    void dropConnection();
+    void releaseNotifiers();
 
-    QLocalSocket m_socket;
+    sd_bus *m_bus = nullptr;
+    int m_fd = -1;
+    QSocketNotifier *m_readable = nullptr;
+    QSocketNotifier *m_writable = nullptr;
+    QTimer m_deadline;
     Status m_outcome;
     bool m_finished = false;
 };

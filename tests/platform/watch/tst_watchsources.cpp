@@ -401,51 +401,33 @@ private slots:
         QCOMPARE(owner.presence().failure().peerText(), std::string("no one holds it on the bus"));
     }
 
-    void socketOfABusAddress_data()
-    {
-        QTest::addColumn<QString>("addresses");
-        QTest::addColumn<QString>("socket");
-        QTest::newRow("a path") << "unix:path=/run/dbus/system_bus_socket" << "/run/dbus/system_bus_socket";
-        QTest::newRow("a path and a guid") << "unix:path=/tmp/dbus-x,guid=0f" << "/tmp/dbus-x";
-        QTest::newRow("an escaped path") << "unix:path=/tmp/a%2cb" << "/tmp/a,b";
-        QTest::newRow("an abstract socket") << "unix:abstract=/tmp/dbus-y" << "@/tmp/dbus-y";
-        QTest::newRow("after one that is no unix socket") << "tcp:host=localhost,port=1;unix:path=/tmp/z"
-                                                          << "/tmp/z";
-        QTest::newRow("no unix socket") << "tcp:host=localhost,port=1" << "";
-        QTest::newRow("a unix socket without a path") << "unix:tmpdir=/tmp" << "";
-        QTest::newRow("an empty path") << "unix:path=" << "";
-        QTest::newRow("nothing") << "" << "";
-    }
-
-    void socketOfABusAddress()
-    {
-        QFETCH(QString, addresses);
-        QFETCH(QString, socket);
-        QCOMPARE(SystemBusAnswer::socketOf(addresses), socket);
-    }
-
     // Whether the system bus's daemon answers, asked without waiting: a
     // stopped daemon's answer comes once it goes on, a missing one is a no.
+    // "%1" in the address stands for the test's bus.
     void theSystemBusAnswers_data()
     {
+        QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("stopped");
-        QTest::addColumn<bool>("missing");
-        QTest::newRow("running") << false << false;
-        QTest::newRow("stopped, then going on") << true << false;
-        QTest::newRow("not there") << false << true;
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("running") << "%1" << false << true;
+        QTest::newRow("stopped, then going on") << "%1" << true << true;
+        QTest::newRow("not there") << "unix:path=/nonexistent/ky-no-bus" << false << false;
+        QTest::newRow("the first of two addresses not there") << "unix:path=/nonexistent/ky-no-bus;%1" << false
+                                                               << true;
+        QTest::newRow("no address to connect to") << "nonsense" << false << false;
     }
 
     void theSystemBusAnswers()
     {
+        QFETCH(QString, address);
         QFETCH(bool, stopped);
-        QFETCH(bool, missing);
+        QFETCH(bool, answers);
         PrivateBus bus;
         if (const QString error = bus.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         const QByteArray before = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
         const auto restore = qScopeGuard([&before] { qputenv("DBUS_SYSTEM_BUS_ADDRESS", before); });
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS",
-                missing ? QByteArray("unix:path=/nonexistent/ky-no-bus") : bus.address().toUtf8());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QString(address).replace(QLatin1String("%1"), bus.address()).toUtf8());
         if (stopped)
             QVERIFY(bus.pause());
         SystemBusAnswer answer;
@@ -462,7 +444,7 @@ private slots:
         }
         QVERIFY(!answered.isEmpty() || answered.wait(kWaitMs));
         QCOMPARE(answered.size(), 1);
-        QCOMPARE(answer.outcome().ok(), !missing);
+        QCOMPARE(answer.outcome().ok(), answers);
     }
 
     void anotherAccessPointIsANetworkChange()
