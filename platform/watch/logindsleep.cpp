@@ -1,10 +1,9 @@
 #include "platform/watch/logindsleep.h"
 
-#include <QDBusConnectionInterface>
-
 namespace corvel::platform {
 
-LogindSleep::LogindSleep(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+LogindSleep::LogindSleep(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus), m_logind(bus, kService)
 {
 }
 
@@ -12,20 +11,19 @@ Status LogindSleep::start()
 {
     if (!m_bus.isConnected())
         return Failure::refused("system bus", m_bus.lastError().message().toStdString());
-    // Only logind's own name may send it: on the system bus no one else can hold it.
-    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
-                       SLOT(prepareForSleep(bool)))) {
+    // From any sender, as naming logind would have Qt ask the bus for its
+    // owner and wait; the sender is checked on arrival instead.
+    if (!m_bus.connect(QString(), kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
+                       SLOT(prepareForSleep(bool, QDBusMessage)))) {
         return Failure::refused("PrepareForSleep", m_bus.lastError().message().toStdString());
     }
-    const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
-    if (!present.isValid() || !present.value())
-        return Failure::refused("logind", "logind is not on the system bus");
-    return {};
+    return m_logind.start();
 }
 
-void LogindSleep::prepareForSleep(bool sleeping)
+void LogindSleep::prepareForSleep(bool sleeping, const QDBusMessage &message)
 {
-    if (!sleeping)
+    // Only logind's own name may send it: on the system bus no one else can hold it.
+    if (!sleeping && m_logind.isOwner(message.service()))
         emit resumed();
 }
 

@@ -1,13 +1,13 @@
 #include "platform/watch/wifichanges.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QVariantMap>
 
 namespace corvel::platform {
 
-WifiChanges::WifiChanges(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+WifiChanges::WifiChanges(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus), m_networkManager(bus, kService)
 {
 }
 
@@ -15,21 +15,23 @@ Status WifiChanges::start()
 {
     if (!m_bus.isConnected())
         return Failure::refused("system bus", m_bus.lastError().message().toStdString());
-    // Every device's properties: an empty path matches them all.
-    if (!m_bus.connect(kService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                       QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)))) {
+    // Every Wi-Fi device's properties: an empty path matches them all, the
+    // first argument names the interface. From any sender, as naming
+    // NetworkManager would have Qt ask the bus for its owner and wait; the
+    // sender is checked on arrival instead.
+    if (!m_bus.connect(QString(), QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("PropertiesChanged"), { kWirelessInterface }, QString(), this,
+                       SLOT(propertiesChanged(QDBusMessage)))) {
         return Failure::refused("PropertiesChanged", m_bus.lastError().message().toStdString());
     }
-    const QDBusReply<bool> present = m_bus.interface()->isServiceRegistered(kService);
-    if (!present.isValid() || !present.value())
-        return Failure::refused("NetworkManager", "NetworkManager is not on the system bus");
-    return {};
+    return m_networkManager.start();
 }
 
 void WifiChanges::propertiesChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || arguments.at(0).toString() != kWirelessInterface)
+    if (!m_networkManager.isOwner(message.service()) || arguments.size() < 2
+        || arguments.at(0).toString() != kWirelessInterface)
         return;
     const QVariantMap changed = qdbus_cast<QVariantMap>(arguments.at(1));
     const auto it = changed.constFind(QStringLiteral("ActiveAccessPoint"));

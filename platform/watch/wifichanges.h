@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "platform/faults/result.h"
+#include "platform/watch/busnameowner.h"
 
 namespace corvel::platform {
 
@@ -21,10 +22,12 @@ public:
 
     explicit WifiChanges(const QDBusConnection &bus, QObject *parent = nullptr);
 
-    // Done once listening with NetworkManager on the bus, else why there will be
-    // no reports, in the bus's words (listening goes on where NetworkManager
+    // Done once listening on the bus, else why there will be no reports, in
+    // the bus's words. Waits for no answer of the bus: whether NetworkManager
+    // is there comes later from networkManager() (listening goes on where it
     // may still come).
     Status start();
+    const BusNameOwner &networkManager() const { return m_networkManager; }
 
 signals:
     void accessPointChanged();
@@ -34,6 +37,7 @@ private slots:
 
 private:
     QDBusConnection m_bus;
+    BusNameOwner m_networkManager;
     // The access point each device joined last.
     QHash<QString, QString> m_accessPoints;
 };

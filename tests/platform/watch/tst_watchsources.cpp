@@ -2,11 +2,16 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 #include "platform/watch/logindsleep.h"
 #include "platform/watch/netlinkchanges.h"
+#include "platform/watch/systembusanswer.h"
 #include "platform/watch/wifichanges.h"
 #include "tests/platform/network/testnetworknamespace.h"
 #include "tests/support/dbus/dbusmock.h"
@@ -20,6 +25,17 @@ namespace {
 
 // Generous: only a hang guard, every wait ends on the signal itself.
 constexpr int kWaitMs = 20000;
+// Far below the bus's own time-out (25 s), which a start that asked the bus
+// and waited would take.
+constexpr qint64 kStartBoundMs = 2000;
+
+// The bus's answer of who holds the source's name, before which the source
+// takes no signal.
+bool answered(const BusNameOwner &owner)
+{
+    QSignalSpy answer(&owner, &BusNameOwner::answered);
+    return answer.wait(kWaitMs);
+}
 
 const QString kSentinelInterface = QStringLiteral("ky.test.Sentinel");
 
@@ -210,6 +226,7 @@ private slots:
         QVERIFY(logind.registerService(LogindSleep::kService));
         LogindSleep sleep(bus.connect(QStringLiteral("service")));
         QVERIFY(sleep.start());
+        QVERIFY(answered(sleep.logind()));
         QSignalSpy resumed(&sleep, &LogindSleep::resumed);
 
         QDBusMessage going = QDBusMessage::createSignal(LogindSleep::kPath, LogindSleep::kInterface,
@@ -238,6 +255,8 @@ private slots:
         const QDBusConnection connection = bus.connect(QStringLiteral("service"));
         LogindSleep sleep(connection);
         QVERIFY(sleep.start());
+        QVERIFY(answered(sleep.logind()));
+        QVERIFY(sleep.logind().presence());
         QSignalSpy resumed(&sleep, &LogindSleep::resumed);
         Sentinel sentinel(connection, LogindMock::kService, QStringLiteral("/org/freedesktop/login1"));
         QVERIFY(sentinel.isListening());
@@ -264,6 +283,8 @@ private slots:
         const QDBusConnection connection = bus.connect(QStringLiteral("service"));
         WifiChanges wifi(connection);
         QVERIFY(wifi.start());
+        QVERIFY(answered(wifi.networkManager()));
+        QVERIFY(wifi.networkManager().presence());
         QSignalSpy changed(&wifi, &WifiChanges::accessPointChanged);
         Sentinel sentinel(connection, WifiChanges::kService, WifiManager::kManagerPath);
         QVERIFY(sentinel.isListening());
@@ -281,37 +302,149 @@ private slots:
         QCOMPARE(changed.size(), 3);
     }
 
-    // The signal from anyone but logind's name is not taken.
-    void onlyLogindIsHeard()
+    // The signal from anyone but the holder of logind's name is not taken,
+    // also when the name passes on from one connection to another.
+    void onlyLogindsNameIsHeard_data()
     {
+        QTest::addColumn<bool>("namePassesOn");
+        QTest::newRow("a stranger, then logind") << false;
+        QTest::newRow("the name passed on: its former holder, then the new") << true;
+    }
+
+    void onlyLogindsNameIsHeard()
+    {
+        QFETCH(bool, namePassesOn);
         PrivateBus bus;
         if (const QString error = bus.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         QDBusConnection logind = bus.connect(QStringLiteral("logind"));
         QVERIFY(logind.registerService(LogindSleep::kService));
-        QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
-        LogindSleep sleep(bus.connect(QStringLiteral("service")));
+        QDBusConnection other = bus.connect(QStringLiteral("other"));
+        const QDBusConnection connection = bus.connect(QStringLiteral("service"));
+        LogindSleep sleep(connection);
         QVERIFY(sleep.start());
+        QVERIFY(answered(sleep.logind()));
         QSignalSpy resumed(&sleep, &LogindSleep::resumed);
-        for (QDBusConnection *sender : { &stranger, &logind }) {
+        QDBusConnection *forger = &other;
+        QDBusConnection *holder = &logind;
+        if (namePassesOn) {
+            QVERIFY(logind.unregisterService(LogindSleep::kService));
+            QVERIFY(other.registerService(LogindSleep::kService));
+            std::swap(forger, holder);
+        }
+        const auto sendWakeUp = [](QDBusConnection *sender) {
             QDBusMessage back = QDBusMessage::createSignal(LogindSleep::kPath, LogindSleep::kInterface,
                                                            QStringLiteral("PrepareForSleep"));
             back << false;
-            QVERIFY(sender->send(back));
-        }
+            return sender->send(back);
+        };
+        // The forger's sentinel comes after its signal: once it is seen, so is the signal.
+        Sentinel sentinel(connection, forger->baseService(), LogindSleep::kPath);
+        QVERIFY(sentinel.isListening());
+        QVERIFY(sendWakeUp(forger));
+        QVERIFY(forger->send(QDBusMessage::createSignal(LogindSleep::kPath, kSentinelInterface, QStringLiteral("Passed"))));
+        QVERIFY(sentinel.wait());
+        QCOMPARE(resumed.size(), 0);
+        QVERIFY(sendWakeUp(holder));
         QVERIFY(resumed.wait(kWaitMs));
         QCOMPARE(resumed.size(), 1);
     }
 
-    void missingLogindIsSaid()
+    // Whether logind and NetworkManager are there is the bus's answer, which
+    // comes after the start.
+    void missingServiceIsSaid()
     {
         PrivateBus bus;
         if (const QString error = bus.start(); !error.isEmpty())
             KY_FIXTURE_UNAVAILABLE(error);
         LogindSleep sleep(bus.connect(QStringLiteral("service")));
-        QCOMPARE(sleep.start().failure().peerText(), std::string("logind is not on the system bus"));
+        QVERIFY(sleep.start());
+        QVERIFY(answered(sleep.logind()));
+        QCOMPARE(sleep.logind().presence().failure().call(), LogindSleep::kService.toStdString());
+        QCOMPARE(sleep.logind().presence().failure().peerText(), std::string("no one holds it on the bus"));
         WifiChanges wifi(bus.connect(QStringLiteral("service")));
-        QCOMPARE(wifi.start().failure().peerText(), std::string("NetworkManager is not on the system bus"));
+        QVERIFY(wifi.start());
+        QVERIFY(answered(wifi.networkManager()));
+        QCOMPARE(wifi.networkManager().presence().failure().peerText(), std::string("no one holds it on the bus"));
+    }
+
+    // A bus that takes the connection but answers nothing (stopped, or
+    // flooded) holds no start: it returns at once, and the question of who
+    // is there is answered once the bus goes on.
+    void aStoppedBusHoldsNoStart_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("logind's sleep") << "sleep";
+        QTest::newRow("NetworkManager's Wi-Fi") << "wifi";
+    }
+
+    void aStoppedBusHoldsNoStart()
+    {
+        QFETCH(QString, source);
+        PrivateBus bus;
+        if (const QString error = bus.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        const QDBusConnection connection = bus.connect(QStringLiteral("service"));
+        LogindSleep sleep(connection);
+        WifiChanges wifi(connection);
+        const BusNameOwner &owner = source == "sleep" ? sleep.logind() : wifi.networkManager();
+        QVERIFY(bus.pause());
+        QElapsedTimer took;
+        took.start();
+        const Status started = source == "sleep" ? sleep.start() : wifi.start();
+        const qint64 elapsed = took.elapsed();
+        QVERIFY(bus.resume());
+        QVERIFY(started);
+        QVERIFY2(elapsed < kStartBoundMs, qPrintable(QStringLiteral("the start took %1 ms").arg(elapsed)));
+        QVERIFY(!owner.presence());
+        QVERIFY(answered(owner));
+        QCOMPARE(owner.presence().failure().peerText(), std::string("no one holds it on the bus"));
+    }
+
+    // Whether the system bus's daemon answers, asked without waiting: a
+    // stopped daemon's answer comes once it goes on, a missing one is a no.
+    // "%1" in the address stands for the test's bus.
+    void theSystemBusAnswers_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("running") << "%1" << false << true;
+        QTest::newRow("stopped, then going on") << "%1" << true << true;
+        QTest::newRow("not there") << "unix:path=/nonexistent/ky-no-bus" << false << false;
+        QTest::newRow("the first of two addresses not there") << "unix:path=/nonexistent/ky-no-bus;%1" << false
+                                                               << true;
+        QTest::newRow("no address to connect to") << "nonsense" << false << false;
+    }
+
+    void theSystemBusAnswers()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, stopped);
+        QFETCH(bool, answers);
+        PrivateBus bus;
+        if (const QString error = bus.start(); !error.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(error);
+        const QByteArray before = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        const auto restore = qScopeGuard([&before] { qputenv("DBUS_SYSTEM_BUS_ADDRESS", before); });
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", QString(address).replace(QLatin1String("%1"), bus.address()).toUtf8());
+        if (stopped)
+            QVERIFY(bus.pause());
+        SystemBusAnswer answer;
+        QSignalSpy answered(&answer, &SystemBusAnswer::answered);
+        QElapsedTimer took;
+        took.start();
+        answer.ask();
+        QVERIFY(took.elapsed() < kStartBoundMs);
+        if (stopped) {
+            // A stopped daemon says nothing, however long it is given.
+            QVERIFY(!answered.wait(300));
+            QVERIFY(!answer.outcome());
+            QVERIFY(bus.resume());
+        }
+        QVERIFY(!answered.isEmpty() || answered.wait(kWaitMs));
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answer.outcome().ok(), answers);
     }
 
     void anotherAccessPointIsANetworkChange()
@@ -321,10 +454,12 @@ private slots:
             KY_FIXTURE_UNAVAILABLE(error);
         QDBusConnection manager = bus.connect(QStringLiteral("nm"));
         QVERIFY(manager.registerService(WifiChanges::kService));
-        WifiChanges wifi(bus.connect(QStringLiteral("service")));
+        const QDBusConnection connection = bus.connect(QStringLiteral("service"));
+        WifiChanges wifi(connection);
         QVERIFY(wifi.start());
+        QVERIFY(answered(wifi.networkManager()));
         QSignalSpy changed(&wifi, &WifiChanges::accessPointChanged);
-        const auto announce = [&](const QString &accessPoint) {
+        const auto announce = [](QDBusConnection &sender, const QString &accessPoint) {
             QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"),
                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
                                                               QStringLiteral("PropertiesChanged"));
@@ -332,14 +467,23 @@ private slots:
                     << QVariantMap { { QStringLiteral("ActiveAccessPoint"),
                                        QVariant::fromValue(QDBusObjectPath(accessPoint)) } }
                     << QStringList();
-            return manager.send(message);
+            return sender.send(message);
         };
-        QVERIFY(announce("/org/freedesktop/NetworkManager/AccessPoint/1"));
+        // Announced by anyone but NetworkManager's name, it is not taken.
+        QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+        Sentinel sentinel(connection, stranger.baseService(), QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"));
+        QVERIFY(sentinel.isListening());
+        QVERIFY(announce(stranger, "/org/freedesktop/NetworkManager/AccessPoint/9"));
+        QVERIFY(stranger.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"),
+                                                         kSentinelInterface, QStringLiteral("Passed"))));
+        QVERIFY(sentinel.wait());
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(announce(manager, "/org/freedesktop/NetworkManager/AccessPoint/1"));
         QVERIFY(changed.wait(kWaitMs));
         // The same access point again, then none: no network joined.
-        QVERIFY(announce("/org/freedesktop/NetworkManager/AccessPoint/1"));
-        QVERIFY(announce("/"));
-        QVERIFY(announce("/org/freedesktop/NetworkManager/AccessPoint/2"));
+        QVERIFY(announce(manager, "/org/freedesktop/NetworkManager/AccessPoint/1"));
+        QVERIFY(announce(manager, "/"));
+        QVERIFY(announce(manager, "/org/freedesktop/NetworkManager/AccessPoint/2"));
         QVERIFY(changed.wait(kWaitMs));
         QCOMPARE(changed.size(), 2);
     }

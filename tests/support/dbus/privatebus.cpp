@@ -11,6 +11,8 @@
 
 PrivateBus::~PrivateBus()
 {
+    // A paused daemon would hold the goodbyes.
+    resume();
     for (const QString &name : std::as_const(m_connectionNames))
         QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() != QProcess::NotRunning) {
@@ -82,6 +84,16 @@ QString PrivateBus::run(const QStringList &arguments)
     }
     m_address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
     return m_address.isEmpty() ? QStringLiteral("dbus-daemon printed no address") : QString();
+}
+
+bool PrivateBus::pause()
+{
+    return m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), SIGSTOP) == 0;
+}
+
+bool PrivateBus::resume()
+{
+    return m_daemon.state() == QProcess::Running && ::kill(pid_t(m_daemon.processId()), SIGCONT) == 0;
 }
 
 QDBusConnection PrivateBus::connect(const QString &connectionName) const

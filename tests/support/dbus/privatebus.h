@@ -40,6 +40,10 @@ public:
     QString start();
     QString start(const Options &options);
     QString address() const { return m_address; }
+    // Stops the daemon (SIGSTOP): it still takes connections but answers
+    // nothing, as a bus that is held; resume() lets it go on.
+    bool pause();
+    bool resume();
     // A connection of the test's own to it, under this name.
     QDBusConnection connect(const QString &connectionName) const;
 

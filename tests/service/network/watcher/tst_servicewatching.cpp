@@ -1,7 +1,11 @@
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
 
 #include "platform/watch/logindsleep.h"
 #include "tests/service/host/serviceinstallation.h"
@@ -12,7 +16,17 @@
 
 // The running service's network and wake-up events reaching a client: the
 // service runs in the lab's client namespace with a private bus as its
-// system bus, where the test stands in for logind.
+// system bus, where the test stands in for logind. The service starts while
+// that bus is stopped: it serves its clients all the same, and takes to the
+// bus once the bus goes on.
+namespace {
+
+// Far below the bus's time-out; the start with a bus that answers takes a
+// fraction of it.
+constexpr qint64 kStartBoundMs = 10000;
+
+} // namespace
+
 class TestServiceWatching : public QObject
 {
     Q_OBJECT
@@ -22,6 +36,9 @@ class TestServiceWatching : public QObject
     QString unavailable;
     ServiceInstallation installation;
     ky::test::TestProcess service;
+    // How long the start took, until the first client was served, with the
+    // bus stopped; -1 when it was not served.
+    qint64 startWithTheBusStoppedMs = -1;
 
     // A client connected to the service, then the event, then the client's
     // wait for the signal; the count it saw.
@@ -51,8 +68,28 @@ private slots:
             unavailable = bus.start();
         QVERIFY(installation.create());
         installation.extraEnvironment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
-        if (unavailable.isEmpty() && !installation.startService(service))
-            unavailable = QStringLiteral("the service did not start");
+        if (unavailable.isEmpty() && !bus.pause())
+            unavailable = QStringLiteral("the bus cannot be stopped");
+        if (!unavailable.isEmpty())
+            return;
+        QElapsedTimer took;
+        took.start();
+        if (installation.startService(service))
+            startWithTheBusStoppedMs = took.elapsed();
+        QVERIFY(bus.resume());
+    }
+
+    // A system bus that takes the connection and answers nothing holds no
+    // one's calls: the service's start waits for it no more than for a bus
+    // that answers (the bus's own time-out is 25 s, and Qt's connection
+    // waits for ever).
+    void aStoppedSystemBusHoldsNoStart()
+    {
+        if (!unavailable.isEmpty())
+            KY_FIXTURE_UNAVAILABLE(unavailable);
+        QVERIFY2(startWithTheBusStoppedMs >= 0, "the service was not served with the bus stopped");
+        QVERIFY2(startWithTheBusStoppedMs < kStartBoundMs,
+                 qPrintable(QStringLiteral("the start took %1 ms").arg(startWithTheBusStoppedMs)));
     }
 
     void cleanupTestCase()
@@ -81,6 +118,14 @@ private slots:
     {
         if (!unavailable.isEmpty())
             KY_FIXTURE_UNAVAILABLE(unavailable);
+        // The service takes to the bus once the bus goes on.
+        QDBusConnectionInterface *names = bus.connect(QStringLiteral("observer")).interface();
+        QVERIFY(QTest::qWaitFor([&] {
+            const QStringList onTheBus = names->registeredServiceNames().value();
+            return std::any_of(onTheBus.cbegin(), onTheBus.cend(), [&](const QString &name) {
+                return names->servicePid(name).value() == uint(service.processId());
+            });
+        }, ServiceInstallation::kWaitMs));
         QDBusConnection logind = bus.connect(QStringLiteral("logind"));
         QVERIFY(logind.registerService(corvel::platform::LogindSleep::kService));
         // The service listened before logind came: the signal still reaches it.
