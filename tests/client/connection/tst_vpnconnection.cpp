@@ -138,6 +138,14 @@ class TestVpnConnection : public QObject
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
     }
 
+    // A tunnel up with the kill switch on, over a service the test can take away.
+    void comeUpUnderTheKillSwitch(ConnectionRig &rig, const std::shared_ptr<VanishingService> &service)
+    {
+        rig.vpn.setService(service);
+        rig.fixture.settings.setKillSwitchEnabled(true);
+        connectAndComeUp(rig);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -339,9 +347,7 @@ private slots:
     {
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
-        rig.vpn.setService(service);
-        rig.fixture.settings.setKillSwitchEnabled(true);
-        connectAndComeUp(rig);
+        comeUpUnderTheKillSwitch(rig, service);
         QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
         rig.current()->setConnectionState(Vpn::Disconnecting);
         service->answers = false;
@@ -584,9 +590,7 @@ private slots:
     {
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
-        rig.vpn.setService(service);
-        rig.fixture.settings.setKillSwitchEnabled(true);
-        connectAndComeUp(rig);
+        comeUpUnderTheKillSwitch(rig, service);
         service->held = true;
         QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
 
@@ -641,9 +645,7 @@ private slots:
         QFETCH(bool, awayForALook);
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
-        rig.vpn.setService(service);
-        rig.fixture.settings.setKillSwitchEnabled(true);
-        connectAndComeUp(rig);
+        comeUpUnderTheKillSwitch(rig, service);
         QSignalSpy returned(&rig.vpn, &VpnConnection::serviceReturned);
         runServiceWatch(rig);
         QCOMPARE(rig.vpn.connectionState(), Vpn::Connected);
@@ -777,9 +779,7 @@ private slots:
         QFETCH(bool, connectFirst);
         const auto service = std::make_shared<VanishingService>();
         ConnectionRig rig;
-        rig.vpn.setService(service);
-        rig.fixture.settings.setKillSwitchEnabled(true);
-        connectAndComeUp(rig);
+        comeUpUnderTheKillSwitch(rig, service);
         QSignalSpy held(&rig.vpn, &VpnConnection::killSwitchHeldChanged);
         rig.current()->onStop = [&](FakeProtocol &) {
             // The stop's waits let the service watch in.
