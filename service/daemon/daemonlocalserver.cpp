@@ -24,11 +24,12 @@ bool DaemonLocalServer::initialize(const QString &clientImagePath)
 }
 
 bool DaemonLocalServer::initialize(const QString &clientImagePath, const PeerIdentity &identity,
-                                   int connectionsPerUser)
+                                   int connectionsPerUser, int connectionsInAll)
 {
     m_clientImagePath = clientImagePath.isEmpty() ? pipeClientImagePath() : clientImagePath;
     m_identity = &identity;
     m_connectionsPerUser = connectionsPerUser;
+    m_connectionsInAll = connectionsInAll;
     // Who is served is the peer check's decision, not the file mode's.
     m_server.setSocketOptions(QLocalServer::WorldAccessOption);
     class_loggers::daemonLocalServer.debug() << "Server path:" << m_pipeName;
@@ -56,8 +57,13 @@ void DaemonLocalServer::acceptConnection()
         socket->deleteLater();
         return;
     }
-    if (connectionsOf(*userId) >= m_connectionsPerUser) {
-        class_loggers::daemonLocalServer.warning() << "Refusing a daemon client: its user holds as many connections as it may";
+    const char *full = connectionsOf(*userId) >= m_connectionsPerUser
+            ? "Refusing a daemon client: its user holds as many connections as it may"
+            : int(connections().size()) >= m_connectionsInAll
+            ? "Refusing a daemon client: the users hold as many connections as the pipe serves at once"
+            : nullptr;
+    if (full) {
+        class_loggers::daemonLocalServer.warning() << full;
         socket->abort();
         socket->deleteLater();
         return;
@@ -69,11 +75,15 @@ void DaemonLocalServer::acceptConnection()
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
 }
 
+QList<DaemonLocalServerConnection *> DaemonLocalServer::connections() const
+{
+    return m_server.findChildren<DaemonLocalServerConnection *>(Qt::FindDirectChildrenOnly);
+}
+
 int DaemonLocalServer::connectionsOf(quint32 userId) const
 {
-    const QList<DaemonLocalServerConnection *> connections =
-            m_server.findChildren<DaemonLocalServerConnection *>(Qt::FindDirectChildrenOnly);
-    return int(std::count_if(connections.cbegin(), connections.cend(), [userId](const DaemonLocalServerConnection *connection) {
+    const QList<DaemonLocalServerConnection *> all = connections();
+    return int(std::count_if(all.cbegin(), all.cend(), [userId](const DaemonLocalServerConnection *connection) {
         return connection->peerUserId() == userId;
     }));
 }

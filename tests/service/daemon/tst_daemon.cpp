@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <array>
 #include <memory>
 
 #include "platform/system/peeridentity.h"
@@ -40,6 +41,30 @@ public:
         return LinuxDaemon::deactivate(emitSignals);
     }
     int deactivations = 0;
+};
+
+// The system's answers, but each connection from a user of its own, as
+// subordinate user ids give one user many.
+class EachAUserOfItsOwn : public PeerIdentity
+{
+public:
+    std::optional<qint64> clientProcessId(qintptr fd) const override { return real().clientProcessId(fd); }
+    std::optional<quint32> clientUserId(qintptr) const override { return ++m_lastUser; }
+    bool clientIsLocal(qintptr fd) const override { return real().clientIsLocal(fd); }
+    std::optional<qint64> clientBytesWaiting(qintptr fd) const override { return real().clientBytesWaiting(fd); }
+    bool processIsAlive(qint64 pid) const override { return real().processIsAlive(pid); }
+    bool processSharesOurNamespaces(qint64 pid) const override { return real().processSharesOurNamespaces(pid); }
+    QString processImagePath(qint64 pid) const override { return real().processImagePath(pid); }
+    std::optional<FileIdentity> processImageIdentity(qint64 pid) const override
+    {
+        return real().processImageIdentity(pid);
+    }
+    std::optional<FileIdentity> fileIdentity(const QString &path) const override { return real().fileIdentity(path); }
+    bool readsImagesOfOtherUsers() const override { return real().readsImagesOfOtherUsers(); }
+
+private:
+    static const PeerIdentity &real() { return PeerIdentity::system(); }
+    mutable quint32 m_lastUser = 100000;
 };
 
 // The test's own end of the daemon pipe.
@@ -252,6 +277,39 @@ private slots:
         client.send(daemonpipe::kStatusProbe);
         QCOMPARE(client.readLines(int(replies.size()) + 1), replies + QByteArrayList{ daemonpipe::kStatusReply });
         QCOMPARE(daemon.deactivations, deactivations);
+    }
+
+    // Users together hold no more connections than the pipe serves at once;
+    // one that leaves makes room for the next.
+    void allUsersTogetherAreBounded()
+    {
+        DaemonLocalServer server(pipeName());
+        LinuxDaemon daemon(kNoKillSwitch);
+        EachAUserOfItsOwn identity;
+        QVERIFY(server.initialize(QCoreApplication::applicationFilePath(), identity, 8, 3));
+        std::array<PipeClient, 4> clients;
+        for (PipeClient &client : clients) {
+            QVERIFY(client.open(server.pipeName()));
+            client.send(daemonpipe::kStatusProbe);
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(clients.at(i).readLines(1), QByteArrayList{ daemonpipe::kStatusReply });
+        QVERIFY(clients.at(3).readLines(1).isEmpty());
+        QCOMPARE(clients.at(3).socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(loggedCount(QStringLiteral("DaemonLocalServer: Refusing a daemon client: the users hold as many "
+                                            "connections as the pipe serves at once")),
+                 1);
+
+        clients.at(0).socket.disconnectFromServer();
+        // Room again once the service saw it leave.
+        const auto answered = [&] {
+            PipeClient next;
+            if (!next.open(server.pipeName()))
+                return false;
+            next.send(daemonpipe::kStatusProbe);
+            return next.readLines(1) == QByteArrayList{ daemonpipe::kStatusReply };
+        };
+        QVERIFY(QTest::qWaitFor(answered, kWaitMs));
     }
 
     void outsiderIsCutOff()
