@@ -182,7 +182,7 @@ QString Lab::startClient()
         connect(&m_client, &QProcess::readyReadStandardError, this,
                 [this] { readClientOutput(QProcess::StandardError); });
         connect(&m_client, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-            if (std::exchange(m_clientKilled, false)) {
+            if (std::exchange(m_clientEndExpected, false)) {
                 say(QStringLiteral("client: ended"));
                 return;
             }
@@ -284,7 +284,7 @@ void Lab::runCommand(const QList<QByteArray> &words)
     else
         say(QStringLiteral("commands: Enter or \"traffic\" checks the tunnel, \"leaks\" counts what leaves by the "
                            "uplink, \"kill <process>\", \"server stop|start openvpn|vless\", \"service "
-                           "term|kill|start\", \"client kill|start\", \"backend unreachable|reachable\"; "
+                           "term|kill|start\", \"client kill|start|expect-end\", \"backend unreachable|reachable\"; "
                            "\"quit\" ends the lab"));
 }
 
@@ -398,9 +398,16 @@ void Lab::controlBackend(const QString &action)
 }
 
 // The client program itself killed (its session bus and keyring end after
-// it), and started again with the settings it kept.
+// it), and started again with the settings it kept; or its next end (the
+// user's quit) announced, so that the lab stays.
 void Lab::controlClient(const QString &action)
 {
+    if (action == QLatin1String("expect-end")) {
+        m_clientEndExpected = m_client.state() != QProcess::NotRunning;
+        say(m_clientEndExpected ? QStringLiteral("client: its end keeps the lab")
+                                : QStringLiteral("client: cannot expect-end it"));
+        return;
+    }
     if (action == QLatin1String("start")) {
         if (m_client.state() != QProcess::NotRunning) {
             say(QStringLiteral("client: still runs"));
@@ -426,7 +433,7 @@ void Lab::controlClient(const QString &action)
         return;
     }
     const qint64 group = m_client.processId();
-    m_clientKilled = true;
+    m_clientEndExpected = true;
     ::kill(pid_t(clients.first()), SIGKILL);
     // Its session bus ends with it; the keyring daemon beside goes with the group.
     if (!m_client.waitForFinished(60000)) {

@@ -22,7 +22,8 @@
 // the service in its console form with tun2socks and the proxy core, and the
 // client's lab build beside it, pointed at that backend. The account's
 // locations cover the three roads: OpenVPN, Xray VLESS and the smart mode.
-// It runs until the client ends (unless a "client kill" asked for that),
+// It runs until the client ends (unless a "client kill" or "client
+// expect-end" asked for that),
 // "quit" comes on standard input or a signal asks it to stop; then it ends
 // what it started. Its other commands play the losses a user did not ask
 // for (a tunnel's process killed, a server gone, the service or the client
@@ -86,8 +87,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_input;
     QByteArray m_inputLine;
     bool m_stopping = false;
-    // A "client kill" ends the client without ending the lab.
-    bool m_clientKilled = false;
+    // A "client kill", or the end a "client expect-end" announced (the
+    // user's quit), ends the client without ending the lab.
+    bool m_clientEndExpected = false;
     bool m_clientWatched = false;
     int m_exitCode = 0;
 };

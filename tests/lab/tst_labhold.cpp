@@ -23,6 +23,11 @@ const QString kRestoringWords = QStringLiteral("Restoring the connection…");
 const QString kRestoringSaid = QStringLiteral("^item homeStateText .*text=") + kRestoringWords + u'$';
 // What the window says of a kept session it could not check.
 const QString kSessionUncheckedWords = QStringLiteral("Your sign-in cannot be verified right now. Please try again or sign in with your password.");
+// The tray icon's menu entry and the window's question before a quit.
+const QString kTrayQuitEntry = QStringLiteral("Quit KYVPN");
+const QString kQuitQuestionSaid = QStringLiteral("^item confirmTitle .*text=Disconnect and exit\\?$");
+const QString kQuitExplainedSaid =
+    QStringLiteral("^item confirmMessage .*text=This will disconnect the VPN and exit KYVPN\\.$");
 const QString kAllKinds = QStringLiteral("ICMP,TCP,UDP,DNS,IPv6,NAT64");
 
 // The window waits this long between its tries to restore a connection
@@ -95,6 +100,10 @@ enum class State {
     // with the backend out of reach: the kept session cannot be checked, the
     // connection is restored for it, and checked through the tunnel
     ClientKilledSessionUnchecked,
+    // the server stopped and a tunnel process's SIGKILL, so that the block
+    // holds; then the user quits from the tray icon's menu and confirms in
+    // the window: the network opens and the client ends
+    TrayQuitWhileHeld,
 };
 
 } // namespace
@@ -239,6 +248,30 @@ class TestLabHold : public QObject
                  qPrintable(QStringLiteral("the user's disconnect did not open the network: ") + leaks.line));
     }
 
+    // The user's quit from the tray icon's menu, confirmed in the window: the
+    // client ends and every kind of probe gets out again.
+    void quitFromTheTrayAndVerifyTheNetworkOpens()
+    {
+        KY_ROW_STEP(labCommand(QStringLiteral("client expect-end"), QStringLiteral("client: "),
+                               QStringLiteral("its end keeps the lab")));
+        const qsizetype mark = window->lab->observedCount();
+        const qsizetype said = window->lab->outputSize();
+        const QString trayMenu = TrayHost::chooseMenuEntry(*window->lab, window->display, kTrayQuitEntry);
+        if (!trayMenu.isEmpty())
+            window->display.exec(QStringLiteral("import"), { "-window", "root", LabWindow::screenshotPath("tray-menu.png") });
+        QVERIFY2(trayMenu.isEmpty(), qPrintable(QStringLiteral("quit from the tray: ") + trayMenu + recent(mark)));
+        QVERIFY2(window->waitForLine(kQuitQuestionSaid, mark) && window->waitForLine(kQuitExplainedSaid, mark),
+                 qPrintable(QStringLiteral("quit from the tray: the window did not ask to disconnect and exit\n")
+                            + recent(mark)));
+        QVERIFY2(clickItem(*window->lab, window->display, window->origin, QStringLiteral("confirmAccept"), mark),
+                 qPrintable(QStringLiteral("quit from the tray: no confirmation\n") + recent(mark)));
+        QVERIFY2(window->lab->waitForOutput(QStringLiteral("lab: client: ended"), LabWindow::kEndMs, said),
+                 qPrintable(QStringLiteral("quit from the tray: the client did not end\n") + recent(mark)));
+        const Leaks leaks = probe();
+        QVERIFY2(leaks.kindsOut == kAllKinds,
+                 qPrintable(QStringLiteral("the user's quit did not open the network: ") + leaks.line));
+    }
+
     void verifyHeldIsSaid(qsizetype mark, const QString &when, int waitMs = LabWindow::kStateWaitMs)
     {
         QVERIFY2(window->waitForLine(kHeldSaid, mark, waitMs),
@@ -322,6 +355,8 @@ class TestLabHold : public QObject
             << int(State::ClientKilledServerGone) << QString();
         QTest::newRow("client SIGKILL, started again with the backend out of reach, its kept session checked later")
             << int(State::ClientKilledSessionUnchecked) << QString();
+        QTest::addRow("server gone, %s SIGKILL, quit from the tray", qPrintable(plan(road).tunnelProcesses.constLast()))
+            << int(State::TrayQuitWhileHeld) << plan(road).tunnelProcesses.constLast();
     }
 
     // "client kill", then "client start": the client started again shows its
@@ -484,6 +519,23 @@ class TestLabHold : public QObject
         case State::ClientKilledSessionUnchecked:
             restoresForAnUncheckedSession();
             return;
+        case State::TrayQuitWhileHeld: {
+            // No server to restore the tunnel with: the block holds until the user quits.
+            KY_ROW_STEP(labCommand(QStringLiteral("server stop ") + roadPlan.server, QStringLiteral("server: "),
+                                   roadPlan.server));
+            auto back = qScopeGuard([&] { window->command(QStringLiteral("server start ") + roadPlan.server,
+                                                          QStringLiteral("server: ")); });
+            KY_ROW_STEP(labCommand(QStringLiteral("kill ") + process, QStringLiteral("kill: "), process + QStringLiteral(" (")));
+            KY_ROW_STEP(verifyHeldIsSaid(mark, process + QStringLiteral(" killed, the server gone")));
+            KY_ROW_STEP(verifyNothingLeaks(process + QStringLiteral(" killed, the server gone")));
+            KY_ROW_STEP(quitFromTheTrayAndVerifyTheNetworkOpens());
+            KY_ROW_STEP(labCommand(QStringLiteral("server start ") + roadPlan.server, QStringLiteral("server: "),
+                                   roadPlan.server + QStringLiteral(" started")));
+            back.dismiss();
+            // Started again for what follows.
+            KY_ROW_STEP(startTheClient());
+            return;
+        }
         case State::ClientKilled:
         case State::ClientKilledServerGone: {
             const bool serverGone = State(state) == State::ClientKilledServerGone;

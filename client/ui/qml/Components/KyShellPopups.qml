@@ -276,6 +276,7 @@ Item {
         property string messageText: ""
         title: ""
         header: KyText {
+            objectName: "confirmTitle"
             padding: 18
             bottomPadding: 0
             text: confirmDialog.titleText
@@ -283,6 +284,7 @@ Item {
             font.weight: Font.DemiBold
         }
         contentItem: KyText {
+            objectName: "confirmMessage"
             text: confirmDialog.messageText
             color: root.kyMuted
         }

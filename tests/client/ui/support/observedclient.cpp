@@ -1,7 +1,10 @@
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,7 +19,10 @@
 // the named, visible items of the main window as drawn, each time one changes:
 // "observed<TAB>[ITEM]<TAB>item <name> <x> <y> <width> <height> <texts>",
 // in window coordinates, so that a test can click them on the display; the
-// texts as the window shows them.
+// texts as the window shows them. A menu of its own (the tray icon's) is
+// written as it is drawn: "observed<TAB>[MENU]<TAB>entry <x> <y> <width>
+// <height> enabled=<0|1> text=<text>", one line per entry, in the screen's
+// coordinates, then "observed<TAB>[MENU]<TAB>shown <x> <y> <width> <height>".
 
 namespace {
 
@@ -110,10 +116,62 @@ void describeOnEachFrame(QQuickWindow *window)
         Qt::DirectConnection);
 }
 
+// Writes each menu's entries once it is first drawn after it shows: its
+// place is settled by then, and a click there reaches it.
+class MenuObserver : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (!menu)
+            return false;
+        if (event->type() == QEvent::Show)
+            m_shown.insert(menu);
+        else if (event->type() == QEvent::Hide)
+            m_shown.remove(menu);
+        else if (event->type() == QEvent::Paint && m_shown.remove(menu))
+            QTimer::singleShot(0, menu, [menu] { describeMenu(menu); });
+        return false;
+    }
+
+private:
+    static void describeMenu(QMenu *menu)
+    {
+        if (!menu->isVisible())
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            const QRect box(menu->mapToGlobal(menu->actionGeometry(action).topLeft()),
+                            menu->actionGeometry(action).size());
+            writeObserved("[MENU]", QStringLiteral("entry %1 %2 %3 %4 enabled=%5 text=%6")
+                                        .arg(box.x())
+                                        .arg(box.y())
+                                        .arg(box.width())
+                                        .arg(box.height())
+                                        .arg(action->isEnabled() ? 1 : 0)
+                                        .arg(shortText(action->text())));
+        }
+        const QRect frame = menu->frameGeometry();
+        writeObserved("[MENU]", QStringLiteral("shown %1 %2 %3 %4")
+                                    .arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(frame.width())
+                                    .arg(frame.height()));
+    }
+
+    QSet<QMenu *> m_shown;
+};
+
 void observeWindowItems()
 {
     if (qEnvironmentVariableIsEmpty("KY_OBSERVE_WINDOW_ITEMS"))
         return;
+    QCoreApplication::instance()->installEventFilter(new MenuObserver(QCoreApplication::instance()));
     auto *timer = new QTimer(QCoreApplication::instance());
     QObject::connect(timer, &QTimer::timeout, timer, [timer] {
         for (QWindow *window : QGuiApplication::topLevelWindows()) {

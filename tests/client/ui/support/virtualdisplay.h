@@ -79,12 +79,15 @@ private:
 };
 
 // The client's windows on the display, in the order the X server lists
-// them: its main window, its menus, and its icon where a tray docks it.
+// them (the topmost first): its main window, its menus and balloons, and its
+// icon where a tray docks it. They are the windows of the client's window
+// class: Qt's own windows (its selection owner, a 3x3 window named after the
+// application) have none.
 inline QList<QRect> clientWindows(const VirtualDisplay &display)
 {
     const QString tree = QString::fromUtf8(display.run(QStringLiteral("xwininfo"), { "-root", "-tree" }));
-    static const QRegularExpression window(
-        QStringLiteral("Kestrel ?Yard[^\\n]*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    static const QRegularExpression window(QStringLiteral(
+        "\\(\"[^\"\\n]*\" \"Kestrel ?Yard\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
     QList<QRect> windows;
     for (QRegularExpressionMatchIterator it = window.globalMatch(tree); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -95,14 +98,17 @@ inline QList<QRect> clientWindows(const VirtualDisplay &display)
 }
 
 // Where the client's window sits on the display: its origin and size, once
-// it is mapped with more than a sliver.
+// it is mapped with more than a sliver. It is the largest of the client's
+// windows: a menu or a notification balloon, smaller, may lie above it.
 inline std::optional<QRect> windowGeometry(const VirtualDisplay &display)
 {
+    std::optional<QRect> largest;
     for (const QRect &window : clientWindows(display)) {
-        if (window.width() > 48 && window.height() > 48)
-            return window;
+        if (window.width() > 48 && window.height() > 48
+            && (!largest || window.width() * window.height() > largest->width() * largest->height()))
+            largest = window;
     }
-    return std::nullopt;
+    return largest;
 }
 
 inline std::optional<QRect> waitForWindow(const VirtualDisplay &display)
