@@ -1062,6 +1062,9 @@ TestCase {
     function test_theHeldStateSaysOnlyThatItRestores_data() {
         return [
             { tag: "a try finds no server", attempt: ["starting", "e805", "down"], nextMs: 2000 },
+            // As the connection reports a try whose probe found no way through.
+            { tag: "a try's tunnel stopped for its probe", attempt: ["starting", "stopping", "down", "e805", "down"],
+              nextMs: 2000 },
             { tag: "a try's tunnel ends", attempt: ["starting", "stopping", "down", "e804"], nextMs: 2000 },
             { tag: "a try's own time runs out", attempt: ["starting", "tick 90000", "down"], nextMs: 2000 },
             { tag: "a try refused, the service not running", attempt: ["e103"], nextMs: 2000 },
