@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QThread>
 
-#include "common/enginedocument/engineconfig.h"
 #include "tests/support/endtoend/endtoendnetwork.h"
 #include "tests/support/process/testprocess.h"
 
@@ -85,10 +84,10 @@ QString VlessServer::start(const QString &nameSpace, const QString &address)
                                                      { "decryption", "none" } } },
                           { "streamSettings", QJsonObject{ { "network", "kcp" } } } } } },
         { "outbounds", QJsonArray{ QJsonObject{ { "protocol", "freedom" }, { "sendThrough", address } } } },
-        // A close reaches the client as soon as the far end closed, as the
-        // client's engine passes it on: v2ray's own timers would hold it a
-        // second longer.
-        { "policy", corvel::enginePolicy() }
+        // No wait once the downlink ended. The uplink keeps v2ray's default
+        // wait: with none, the server closed requests through WebSocket over
+        // TLS before their answers came, under load.
+        { "policy", QJsonObject{ { "levels", QJsonObject{ { "0", QJsonObject{ { "downlinkOnly", 0 } } } } } } }
     };
     QFile file(m_dir.filePath(QStringLiteral("server.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
