@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -64,10 +63,9 @@ public:
         const auto failed = [&display](const QString &what) {
             return what + u'\n' + QString::fromUtf8(display.run(QStringLiteral("xwininfo"), { "-root", "-tree" }));
         };
-        QDeadlineTimer deadline(kWaitMs);
+        // Docked once the tray embedded it.
         std::optional<QRect> icon;
-        while (!(icon = iconGeometry(display)) && !deadline.hasExpired())
-            QTest::qWait(100);
+        QTest::qWaitFor([&] { return (icon = iconGeometry(display)).has_value(); }, kWaitMs);
         if (!icon)
             return failed(QStringLiteral("no icon of the client's in the tray"));
         const qsizetype mark = client.observedCount();
